@@ -1,0 +1,54 @@
+#include "lib/application.hpp"
+
+#include "lib/commands.hpp"
+#include "platform/random.hpp"
+#include "settings/settings_store.hpp"
+#include "telemetry/usage_switch.hpp"
+
+namespace dw {
+
+std::string_view platform_os_name() {
+#ifdef _WIN32
+    return "windows";
+#else
+    return "linux";
+#endif
+}
+
+Application::Application(UiDispatcher& ui, Services services, std::size_t pool_threads)
+    : services_(services), pool_(pool_threads), bridge_(ui, pool_, blocking_) {}
+
+Application::~Application() { shutdown(); }
+
+void Application::register_commands() { register_all_commands(bridge_); }
+
+Expected<void, std::string> Application::run_setup(UsageEventConfig usage_config) {
+    auto state = std::make_unique<AppState>();
+    state->cancel_flag.store(false);
+    state->http = std::make_shared<const HttpClient>();
+
+    Settings settings = load_settings(*services_.folders);
+    set_usage_events_enabled(settings.telemetry_enabled);
+
+    auto id = random_hex(16);
+    if (!id) return fail("could not read the system's random source: " + id.error());
+    client_id_ = *id;
+    UsageEventSender sender(state->http, client_id_, pool_, std::move(usage_config), *services_.environment);
+    send_usage_event(sender, "app_started", Json{{"os", std::string(platform_os_name())}});
+    state->usage_events.set(std::move(sender));
+
+    state_ = std::move(state);
+    context_ = std::make_unique<CommandContext>(CommandContext{*state_, events_, services_, pool_});
+    bridge_.set_context(context_.get());
+    return {};
+}
+
+void Application::shutdown() {
+    if (shut_down_) return;
+    shut_down_ = true;
+    if (state_) state_->cancel_flag.store(true);
+    blocking_.join_all();
+    pool_.stop();
+}
+
+}  // namespace dw

@@ -1,0 +1,24 @@
+#include "lib/commands.hpp"
+
+#include "lib/app_state.hpp"
+#include "settings/settings_commands.hpp"
+
+namespace dw {
+namespace {
+
+void register_cancel_scan(CommandBridge& bridge) {
+    // Stops every running scan and clean at once: they all share the flag.
+    bridge.register_command("cancel_scan", RunsOn::UiThread, std::tuple<>{}, [](CommandContext& ctx) -> CommandReply {
+        ctx.state.cancel_flag.store(true);
+        return Json();
+    });
+}
+
+}  // namespace
+
+void register_all_commands(CommandBridge& bridge) {
+    register_cancel_scan(bridge);
+    register_settings_commands(bridge);
+}
+
+}  // namespace dw

@@ -1,0 +1,72 @@
+#include "platform/linux/xdg_autostart.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "platform/atomic_file.hpp"
+
+namespace dw {
+namespace fs = std::filesystem;
+
+namespace {
+
+// Exec= quoting of the desktop entry format: the path in double quotes with the characters
+// ", `, $ and backslash escaped, and every backslash of that doubled once more as a string value.
+std::string exec_quoted(const std::string& path) {
+    std::string inner;
+    for (char c : path) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\') inner += '\\';
+        inner += c;
+    }
+    std::string out = "\"";
+    for (char c : inner) {
+        if (c == '\\') out += '\\';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+}  // namespace
+
+std::string autostart_entry_text(const fs::path& executable) {
+    return "[Desktop Entry]\n"
+           "Type=Application\n"
+           "Name=Dustwick\n"
+           "Exec=" + exec_quoted(executable.string()) + "\n"
+           "Terminal=false\n"
+           "X-GNOME-Autostart-enabled=true\n";
+}
+
+fs::path current_executable() {
+    std::error_code ec;
+    fs::path p = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path() : p;
+}
+
+std::optional<fs::path> XdgAutostart::entry_path() const {
+    auto config = folders_.find(KnownFolder::RoamingAppData);
+    if (!config) return std::nullopt;
+    return *config / "autostart" / "dustwick.desktop";
+}
+
+Expected<void, std::string> XdgAutostart::enable() {
+    auto path = entry_path();
+    if (!path) return fail(std::string("no configuration folder"));
+    std::error_code ec;
+    fs::create_directories(path->parent_path(), ec);
+    if (ec) return fail(ec.message());
+    return write_file_atomically(*path, autostart_entry_text(executable_));
+}
+
+Expected<void, std::string> XdgAutostart::disable() {
+    auto path = entry_path();
+    if (!path) return fail(std::string("no configuration folder"));
+    if (::unlink(path->c_str()) != 0) return fail(std::string(std::strerror(errno)));
+    return {};
+}
+
+}  // namespace dw

@@ -1,0 +1,33 @@
+// Launch at login on Linux: a desktop entry in $XDG_CONFIG_HOME/autostart/.
+#pragma once
+
+#include <filesystem>
+
+#include "platform/autostart.hpp"
+#include "platform/known_folders.hpp"
+
+namespace dw {
+
+class XdgAutostart final : public Autostart {
+public:
+    // `executable` is the program to start; `folders` gives the configuration folder.
+    XdgAutostart(const KnownFolders& folders, std::filesystem::path executable)
+        : folders_(folders), executable_(std::move(executable)) {}
+
+    Expected<void, std::string> enable() override;
+    Expected<void, std::string> disable() override;
+
+    std::optional<std::filesystem::path> entry_path() const;
+
+private:
+    const KnownFolders& folders_;
+    std::filesystem::path executable_;
+};
+
+// The desktop entry text that starts `executable` with no arguments.
+std::string autostart_entry_text(const std::filesystem::path& executable);
+
+// The full path of the running executable.
+std::filesystem::path current_executable();
+
+}  // namespace dw

@@ -1,0 +1,101 @@
+// Helpers shared by the back-end tests: scratch folders, whole-file reads and writes, and a
+// back end running on its own UI thread that can be called synchronously.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "bridge/command_bridge.hpp"
+#include "bridge/task_pool.hpp"
+#include "lib/application.hpp"
+#include "platform/fake/fake_autostart.hpp"
+#include "platform/fake/fake_environment.hpp"
+#include "platform/fake/fake_known_folders.hpp"
+
+namespace dw::test {
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "dustwick-test-XXXXXX").string();
+        path_ = ::mkdtemp(pattern.data());
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::filesystem::path& rel) const { return path_ / rel; }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline std::string read_file(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+inline void write_file(const std::filesystem::path& p, std::string_view content) {
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary);
+    out << content;
+}
+
+inline CommandOutcome call_sync(CommandBridge& bridge, std::string_view name, Json args = Json::object(),
+                                std::chrono::seconds timeout = std::chrono::seconds(30)) {
+    auto promise = std::make_shared<std::promise<CommandOutcome>>();
+    auto future = promise->get_future();
+    bridge.call(name, std::move(args), [promise](CommandOutcome o) { promise->set_value(std::move(o)); });
+    if (future.wait_for(timeout) != std::future_status::ready) return fail(std::string("test: no reply in time"));
+    return future.get();
+}
+
+// A complete back end over fake platform services rooted in a scratch folder.
+struct TestBackend {
+    TempDir dir;
+    FakeEnvironment env;
+    FakeKnownFolders folders;
+    FakeAutostart autostart;
+    JobQueueThread ui_thread;
+    JobQueueDispatcher ui{ui_thread};
+    std::unique_ptr<Application> app;
+
+    // `settings_text`, when given, is the settings file found at start-up.
+    explicit TestBackend(UsageEventConfig usage = {}, std::string settings_text = {}) {
+        if (!settings_text.empty()) write_file(dir / "config" / "Dustwick" / "settings.json", settings_text);
+        folders.set(KnownFolder::RoamingAppData, dir / "config");
+        folders.set(KnownFolder::Profile, dir.path());
+        folders.set_temp(dir / "tmp");
+        Services services;
+        services.environment = &env;
+        services.folders = &folders;
+        services.autostart = &autostart;
+        app = std::make_unique<Application>(ui, services);
+        app->register_commands();
+        std::promise<void> done;
+        ui.post([&] {
+            (void)app->run_setup(usage);
+            done.set_value();
+        });
+        done.get_future().wait();
+    }
+    ~TestBackend() {
+        app->shutdown();
+        ui_thread.stop();
+    }
+
+    CommandOutcome call(std::string_view name, Json args = Json::object()) {
+        return call_sync(app->bridge(), name, std::move(args));
+    }
+    std::filesystem::path settings_file() const { return dir / "config" / "Dustwick" / "settings.json"; }
+};
+
+}  // namespace dw::test
