@@ -1,0 +1,211 @@
+// The client through which every screen talks to the back end: one method per
+// command, the progress subscriptions around long calls, and the shell's
+// services (folder dialog, updater).
+
+import type {
+  AppsListing,
+  CleanMode,
+  CleanResult,
+  CleanScope,
+  DupProgress,
+  DuplicateReport,
+  JunkReport,
+  LargeFilesReport,
+  LargeProgress,
+  RemovalSummary,
+  ScanProgress,
+  Settings,
+  StartupListing,
+} from './records';
+import type { DownloadEvent, Transport, Unsubscribe } from './transport';
+
+export interface UpdateAvailable {
+  version: string;
+  /** Empty when the offer has no release notes. */
+  notes: string;
+}
+
+export interface Backend {
+  scanJunk(onProgress: (p: ScanProgress) => void): Promise<JunkReport>;
+  cleanFiles(
+    paths: string[],
+    mode: CleanMode,
+    scope: CleanScope,
+    onProgress: (done: number, total: number) => void,
+  ): Promise<CleanResult>;
+  scanDuplicates(root: string, onProgress: (p: DupProgress) => void): Promise<DuplicateReport>;
+  scanLargeFiles(
+    root: string,
+    minBytes: number | null,
+    onProgress: (p: LargeProgress) => void,
+  ): Promise<LargeFilesReport>;
+  listApps(): Promise<AppsListing>;
+  runUninstaller(command: string): Promise<unknown>;
+  listStartupItems(): Promise<StartupListing>;
+  setStartupEnabled(id: string, enabled: boolean): Promise<unknown>;
+  defaultScanRoot(): Promise<string>;
+  cancelScan(): Promise<unknown>;
+  openSitePage(path: string): Promise<unknown>;
+  canSelfUpdate(): Promise<boolean>;
+  prepareUninstall(): Promise<RemovalSummary>;
+  getSettings(): Promise<Settings>;
+  saveSettings(newSettings: Settings): Promise<unknown>;
+  /** The chosen folder, or null when the dialog is closed without a choice. */
+  pickFolder(): Promise<string | null>;
+  onAppEvent(name: string, handler: (payload: unknown) => void): Unsubscribe;
+  /** Calls the handler with the first path of each drop that carries one. */
+  onFolderDrop(handler: (path: string) => void): Unsubscribe;
+  /** The offered version and its notes, or null when there is no newer version. */
+  checkForUpdate(): Promise<UpdateAvailable | null>;
+  /** Whether an update may be installed in place; true when the back end cannot say. */
+  canInstallInPlace(): Promise<boolean>;
+  /** Downloads and installs the offered update, reporting whole percents, then restarts. */
+  installUpdate(onPercent: (percent: number) => void): Promise<void>;
+}
+
+const NO_FOLDER_DIALOG = 'Choosing a folder needs the Dustwick window; this page has no folder dialog.';
+const NO_UPDATER = 'Updates are handled by the Dustwick window; this page cannot check for or install them.';
+const NO_RESTART = 'Restarting needs the Dustwick window; please restart Dustwick yourself.';
+
+/**
+ * Turns the updater's download reports into whole percents: 0 at the start,
+ * the share received (never 100 before the end) or 50 when the size is
+ * unknown, and 100 when finished.
+ */
+export function downloadPercents(onPercent: (percent: number) => void): (e: DownloadEvent) => void {
+  let total = 0;
+  let received = 0;
+  return (e) => {
+    switch (e.event) {
+      case 'Started':
+        total = e.contentLength ?? 0;
+        received = 0;
+        onPercent(0);
+        break;
+      case 'Progress':
+        received += e.chunkLength;
+        onPercent(total > 0 ? Math.min(99, Math.round((received / total) * 100)) : 50);
+        break;
+      case 'Finished':
+        onPercent(100);
+        break;
+    }
+  };
+}
+
+export function createBackend(transport: Transport): Backend {
+  const call = (command: string, args: Record<string, unknown> = {}) => transport.call(command, args);
+
+  // The progress event is subscribed just before the command goes out and
+  // dropped when it settles, so a late event of an ended call reaches nobody.
+  async function callWithProgress(
+    event: string,
+    onPayload: (payload: unknown) => void,
+    command: string,
+    args: Record<string, unknown> = {},
+  ): Promise<unknown> {
+    const stop = transport.listen(event, onPayload);
+    try {
+      return await transport.call(command, args);
+    } finally {
+      stop();
+    }
+  }
+
+  return {
+    async scanJunk(onProgress) {
+      return (await callWithProgress('scan-progress', (p) => onProgress(p as ScanProgress), 'scan_junk')) as JunkReport;
+    },
+    async cleanFiles(paths, mode, scope, onProgress) {
+      const result = await callWithProgress(
+        'clean-progress',
+        (p) => {
+          const { done, total } = p as { done: number; total: number };
+          onProgress(done, total);
+        },
+        'clean_files',
+        { paths, mode, scope },
+      );
+      return result as CleanResult;
+    },
+    async scanDuplicates(root, onProgress) {
+      return (await callWithProgress('dup-progress', (p) => onProgress(p as DupProgress), 'scan_duplicates', {
+        root,
+      })) as DuplicateReport;
+    },
+    async scanLargeFiles(root, minBytes, onProgress) {
+      return (await callWithProgress('large-progress', (p) => onProgress(p as LargeProgress), 'scan_large_files', {
+        root,
+        minBytes,
+      })) as LargeFilesReport;
+    },
+    async listApps() {
+      return (await call('list_apps')) as AppsListing;
+    },
+    runUninstaller(command) {
+      return call('run_uninstaller', { command });
+    },
+    async listStartupItems() {
+      return (await call('list_startup_items')) as StartupListing;
+    },
+    setStartupEnabled(id, enabled) {
+      return call('set_startup_enabled', { id, enabled });
+    },
+    async defaultScanRoot() {
+      return (await call('default_scan_root')) as string;
+    },
+    cancelScan() {
+      return call('cancel_scan');
+    },
+    openSitePage(path) {
+      return call('open_site_page', { path });
+    },
+    async canSelfUpdate() {
+      return (await call('can_self_update')) as boolean;
+    },
+    async prepareUninstall() {
+      return (await call('prepare_uninstall')) as RemovalSummary;
+    },
+    async getSettings() {
+      return (await call('get_settings')) as Settings;
+    },
+    saveSettings(newSettings) {
+      return call('save_settings', { newSettings });
+    },
+    async pickFolder() {
+      const pick = transport.shell.pickFolder;
+      if (!pick) throw NO_FOLDER_DIALOG;
+      return pick();
+    },
+    onAppEvent(name, handler) {
+      return transport.listen(name, handler);
+    },
+    onFolderDrop(handler) {
+      return transport.listenDrops((paths) => {
+        if (paths.length > 0) handler(paths[0]);
+      });
+    },
+    async checkForUpdate() {
+      const check = transport.shell.checkUpdate;
+      if (!check) throw NO_UPDATER;
+      const offer = await check();
+      return offer ? { version: offer.version, notes: offer.body } : null;
+    },
+    async canInstallInPlace() {
+      try {
+        return (await call('can_self_update')) !== false;
+      } catch {
+        return true;
+      }
+    },
+    async installUpdate(onPercent) {
+      const { checkUpdate, downloadAndInstall, restart } = transport.shell;
+      if (!checkUpdate || !downloadAndInstall) throw NO_UPDATER;
+      const offer = await checkUpdate();
+      if (!offer) throw 'There is no update to install.';
+      await downloadAndInstall(offer.version, downloadPercents(onPercent));
+      if (!restart) throw NO_RESTART;
+      await restart();
+    },
+  };
+}

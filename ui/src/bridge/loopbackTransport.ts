@@ -1,0 +1,101 @@
+// The page served over HTTP by the loopback server: commands are POSTs to
+// /ipc/<command>, events come over one Server-Sent Events stream.
+
+import { HandlerTable, type Transport, type Unsubscribe } from './transport';
+
+/** The part of the EventSource API this transport uses. */
+export interface EventStream {
+  addEventListener(type: string, listener: (event: MessageEvent) => void): void;
+  close(): void;
+}
+export type EventStreamFactory = (url: string) => EventStream;
+
+export interface LoopbackOptions {
+  /** Scheme, host and port of the server, without a trailing slash. */
+  origin: string;
+  token: string;
+  fetch?: typeof fetch;
+  openEventStream?: EventStreamFactory;
+}
+
+/** The access token handed to the page in its address as "#token=TOKEN". */
+export function tokenFromFragment(hash: string): string {
+  return new URLSearchParams(hash.replace(/^#/, '')).get('token') ?? '';
+}
+
+export function createLoopbackTransport(options: LoopbackOptions): Transport {
+  const doFetch = options.fetch ?? ((input, init) => fetch(input, init));
+  const openEventStream =
+    options.openEventStream ?? ((url: string) => new EventSource(url) as EventStream);
+  const handlers = new HandlerTable<unknown>();
+  let stream: EventStream | null = null;
+  const streamNames = new Set<string>();
+
+  // One stream for the whole page, opened with the first subscription; the
+  // stream gets one listener per event name and fans out locally.
+  function streamListener(name: string) {
+    return (message: MessageEvent) => {
+      let payload: unknown;
+      try {
+        payload = JSON.parse(String(message.data));
+      } catch {
+        return;
+      }
+      handlers.dispatch(name, payload);
+    };
+  }
+
+  async function call(command: string, args: Record<string, unknown>): Promise<unknown> {
+    let response: Response;
+    try {
+      response = await doFetch(`${options.origin}/ipc/${encodeURIComponent(command)}`, {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json', 'X-Dustwick-Token': options.token },
+        body: JSON.stringify(args),
+      });
+    } catch (cause) {
+      throw `Could not reach the Dustwick back end: ${cause instanceof Error ? cause.message : String(cause)}`;
+    }
+    if (response.status === 403) {
+      throw 'The Dustwick back end refused the request: this page was opened without its valid access token.';
+    }
+    if (!response.ok) {
+      throw `The Dustwick back end answered "${command}" with HTTP status ${response.status}.`;
+    }
+    let reply: unknown;
+    try {
+      reply = await response.json();
+    } catch {
+      throw `The Dustwick back end sent an unreadable reply to "${command}".`;
+    }
+    if (reply !== null && typeof reply === 'object') {
+      if ('error' in reply) throw (reply as { error: unknown }).error;
+      if ('ok' in reply) return (reply as { ok: unknown }).ok;
+    }
+    throw `The Dustwick back end sent an unreadable reply to "${command}".`;
+  }
+
+  function listen(event: string, handler: (payload: unknown) => void): Unsubscribe {
+    if (!stream) {
+      stream = openEventStream(`${options.origin}/events?token=${encodeURIComponent(options.token)}`);
+    }
+    if (!streamNames.has(event)) {
+      streamNames.add(event);
+      stream.addEventListener(event, streamListener(event));
+    }
+    handlers.add(event, handler);
+    return () => handlers.remove(event, handler);
+  }
+
+  return {
+    call,
+    listen,
+    // A browser never reveals where a dropped file or folder lives on disk
+    // (a drop event carries File objects, not paths), so over this transport
+    // there is nothing to hand on and no drop is ever reported.
+    listenDrops: () => () => {},
+    // The folder dialog, the updater and the restart belong to the desktop
+    // window; a page in a browser has none of them.
+    shell: {},
+  };
+}

@@ -1,0 +1,162 @@
+// The page inside the desktop window. Calls go out as messages
+// {id, cmd, args} to the window's "dustwick" message handler; the host answers
+// by calling the functions this transport puts on window.__dustwick:
+//   reply(id, {ok: value} | {error: text})   the outcome of call id
+//   event(name, payload)                     a back-end or shell event
+//   drop(paths)                              files or folders dropped on the window
+// The shell's own services travel the same way, as commands named "shell:…".
+
+import {
+  HandlerTable,
+  type DownloadEvent,
+  type DropHandler,
+  type ShellServices,
+  type Transport,
+  type UpdateOffer,
+} from './transport';
+
+export interface NativeMessageHandler {
+  postMessage(message: unknown): void;
+}
+
+export interface NativeCallbacks {
+  reply(id: number, outcome: unknown): void;
+  event(name: string, payload: unknown): void;
+  drop(paths: unknown): void;
+}
+
+/** The globals of the window that the native channel uses. */
+export interface NativeWindow {
+  webkit?: { messageHandlers?: { dustwick?: NativeMessageHandler } };
+  __dustwick?: NativeCallbacks;
+}
+
+export const SHELL_PICK_FOLDER = 'shell:pick_folder';
+export const SHELL_CHECK_UPDATE = 'shell:check_update';
+export const SHELL_DOWNLOAD_AND_INSTALL = 'shell:download_and_install';
+export const SHELL_RESTART = 'shell:restart';
+/** The event through which the host reports the download of an update. */
+export const UPDATE_DOWNLOAD_EVENT = 'update-download';
+
+export function hasNativeChannel(win: NativeWindow): boolean {
+  return win.webkit?.messageHandlers?.dustwick !== undefined;
+}
+
+interface Pending {
+  resolve(value: unknown): void;
+  reject(reason: unknown): void;
+}
+
+export function createNativeTransport(win: NativeWindow): Transport {
+  const host = win.webkit?.messageHandlers?.dustwick;
+  const pending = new Map<number, Pending>();
+  const events = new HandlerTable<unknown>();
+  const drops = new Set<DropHandler>();
+  let nextId = 1;
+
+  win.__dustwick = {
+    reply(id, outcome) {
+      const call = pending.get(id);
+      if (!call) return;
+      pending.delete(id);
+      if (outcome !== null && typeof outcome === 'object' && 'error' in outcome) {
+        call.reject((outcome as { error: unknown }).error);
+      } else if (outcome !== null && typeof outcome === 'object' && 'ok' in outcome) {
+        call.resolve((outcome as { ok: unknown }).ok);
+      } else {
+        call.reject('The Dustwick window sent an unreadable reply.');
+      }
+    },
+    event(name, payload) {
+      events.dispatch(name, payload);
+    },
+    drop(paths) {
+      if (!Array.isArray(paths)) return;
+      const texts = paths.filter((p): p is string => typeof p === 'string');
+      for (const handler of [...drops]) handler(texts);
+    },
+  };
+
+  function call(command: string, args: Record<string, unknown>): Promise<unknown> {
+    return new Promise((resolve, reject) => {
+      if (!host) {
+        reject('The Dustwick window is not available.');
+        return;
+      }
+      const id = nextId++;
+      pending.set(id, { resolve, reject });
+      try {
+        host.postMessage({ id, cmd: command, args });
+      } catch (cause) {
+        pending.delete(id);
+        reject(`Could not reach the Dustwick window: ${cause instanceof Error ? cause.message : String(cause)}`);
+      }
+    });
+  }
+
+  function listen(event: string, handler: (payload: unknown) => void) {
+    events.add(event, handler);
+    return () => events.remove(event, handler);
+  }
+
+  const shell: ShellServices = {
+    async pickFolder() {
+      const chosen = await call(SHELL_PICK_FOLDER, {});
+      return typeof chosen === 'string' && chosen !== '' ? chosen : null;
+    },
+    async checkUpdate() {
+      return toOffer(await call(SHELL_CHECK_UPDATE, {}));
+    },
+    async downloadAndInstall(version, onEvent) {
+      const stop = listen(UPDATE_DOWNLOAD_EVENT, (payload) => {
+        const report = toDownloadEvent(payload);
+        if (report) onEvent(report);
+      });
+      try {
+        await call(SHELL_DOWNLOAD_AND_INSTALL, { version });
+      } finally {
+        stop();
+      }
+    },
+    async restart() {
+      await call(SHELL_RESTART, {});
+    },
+  };
+
+  return {
+    call,
+    listen,
+    listenDrops(handler) {
+      drops.add(handler);
+      return () => drops.delete(handler);
+    },
+    shell,
+  };
+}
+
+function toOffer(value: unknown): UpdateOffer | null {
+  if (value === null || typeof value !== 'object') return null;
+  const v = value as Record<string, unknown>;
+  if (typeof v.version !== 'string') return null;
+  return {
+    version: v.version,
+    currentVersion: typeof v.currentVersion === 'string' ? v.currentVersion : '',
+    date: typeof v.date === 'string' ? v.date : null,
+    body: typeof v.body === 'string' ? v.body : '',
+  };
+}
+
+function toDownloadEvent(value: unknown): DownloadEvent | null {
+  if (value === null || typeof value !== 'object') return null;
+  const v = value as Record<string, unknown>;
+  switch (v.event) {
+    case 'Started':
+      return { event: 'Started', contentLength: typeof v.contentLength === 'number' ? v.contentLength : null };
+    case 'Progress':
+      return { event: 'Progress', chunkLength: typeof v.chunkLength === 'number' ? v.chunkLength : 0 };
+    case 'Finished':
+      return { event: 'Finished' };
+    default:
+      return null;
+  }
+}

@@ -1,0 +1,143 @@
+// The JSON records exchanged with the back end, as the page reads them.
+// Sizes and counts are unsigned 64-bit on the back end; every realistic value
+// fits a JavaScript number exactly.
+
+export type CleanMode = 'trash' | 'permanent';
+export type CleanScope = 'junk' | 'duplicates' | 'largeFiles' | 'apps';
+
+export interface JunkEntry {
+  path: string;
+  name: string;
+  bytes: number;
+  files: number;
+  isDir: boolean;
+}
+
+export interface JunkCategory {
+  id: string;
+  name: string;
+  totalBytes: number;
+  lockedCount: number;
+  entries: JunkEntry[];
+  defaultSelected: boolean;
+}
+
+export interface JunkReport {
+  categories: JunkCategory[];
+  totalBytes: number;
+}
+
+/** Payload of "scan-progress". */
+export interface ScanProgress {
+  percent: number;
+  currentPath: string;
+}
+
+/** Payload of "clean-progress". */
+export interface CleanProgress {
+  done: number;
+  total: number;
+}
+
+export interface CleanResult {
+  freedBytes: number;
+  deletedCount: number;
+  failedCount: number;
+}
+
+export interface LargeFile {
+  path: string;
+  name: string;
+  bytes: number;
+  modifiedDaysAgo: number | null;
+  kind: string;
+}
+
+export interface LargeFilesReport {
+  root: string;
+  scannedFiles: number;
+  totalBytes: number;
+  files: LargeFile[];
+}
+
+/** Payload of "large-progress". */
+export interface LargeProgress {
+  scannedFiles: number;
+  currentPath: string;
+}
+
+export interface DuplicateGroup {
+  bytesEach: number;
+  paths: string[];
+}
+
+export interface DuplicateReport {
+  root: string;
+  scannedFiles: number;
+  wastedBytes: number;
+  groups: DuplicateGroup[];
+}
+
+/** Payload of "dup-progress". */
+export interface DupProgress {
+  phase: string;
+  scannedFiles: number;
+  hashedFiles: number;
+  totalToHash: number;
+}
+
+export interface Leftover {
+  path: string;
+  bytes: number;
+}
+
+export interface InstalledApp {
+  id: string;
+  name: string;
+  version: string;
+  path: string;
+  appBytes: number;
+  leftoverBytes: number;
+  modifiedDaysAgo: number | null;
+  uninstallCommand: string | null;
+  removable: boolean;
+  leftovers: Leftover[];
+}
+
+export interface AppsListing {
+  apps: InstalledApp[];
+  supported: boolean;
+  note: string;
+}
+
+export interface StartupItem {
+  id: string;
+  name: string;
+  command: string;
+  path: string;
+  source: string;
+  enabled: boolean;
+  protected: boolean;
+}
+
+export interface StartupListing {
+  items: StartupItem[];
+}
+
+export interface RemovalSummary {
+  restoredStartupItems: string[];
+  settingsRemoved: boolean;
+  finishHint: string;
+}
+
+export interface Settings {
+  scheduleEnabled: boolean;
+  intervalHours: number;
+  thresholdBytes: number;
+  launchAtLogin: boolean;
+  minimiseToTray: boolean;
+  /** Any text may be stored; the page only ever writes the two clean modes. */
+  defaultCleanMode: string;
+  telemetryEnabled: boolean;
+  autoCheckUpdates: boolean;
+}

@@ -1,0 +1,112 @@
+import { Fragment } from 'react';
+import type { CleanMode, CleanResult } from '../bridge/records';
+import { countOf, formatBytes, formatCount, spaceEquivalents } from '../format/format';
+
+interface CleaningCompleteProps {
+  result: CleanResult;
+  mode: CleanMode;
+  onHome: () => void;
+}
+
+function Badge() {
+  return (
+    <svg width="110" height="110" viewBox="0 0 110 110" aria-hidden="true">
+      <circle cx="55" cy="55" r="50" fill="none" stroke="#1e2b47" strokeWidth="7" />
+      <circle cx="55" cy="55" r="50" fill="none" stroke="#5AAA50" strokeWidth="7" />
+      <path d="M36 56L49 69L74 43" fill="none" stroke="#6EC463" strokeWidth="7" strokeLinecap="round" strokeLinejoin="round" />
+    </svg>
+  );
+}
+
+const FIGURE_ICONS = {
+  photos: (
+    <>
+      <rect x="3" y="5" width="18" height="14" rx="2" />
+      <circle cx="8.5" cy="10" r="1.6" />
+      <path d="M3.5 17.5l5.5-5 4 3.5 3-2.5 4.5 4" />
+    </>
+  ),
+  video: (
+    <>
+      <rect x="4" y="3" width="16" height="18" rx="1.5" />
+      <path d="M8 3v18M16 3v18M4 7.5h4M4 12h4M4 16.5h4M16 7.5h4M16 12h4M16 16.5h4" />
+    </>
+  ),
+  songs: (
+    <>
+      <path d="M9 17V5l11-2v12" />
+      <circle cx="6.5" cy="17.5" r="2.5" />
+      <circle cx="17.5" cy="15.5" r="2.5" />
+    </>
+  ),
+  apps: (
+    <>
+      <rect x="4" y="4" width="7" height="7" rx="1.5" />
+      <rect x="13" y="4" width="7" height="7" rx="1.5" />
+      <rect x="4" y="13" width="7" height="7" rx="1.5" />
+      <rect x="13" y="13" width="7" height="7" rx="1.5" />
+    </>
+  ),
+};
+
+function Figure({ icon, text }: { icon: keyof typeof FIGURE_ICONS; text: string }) {
+  return (
+    <div className="equivalent">
+      <svg width="30" height="30" viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="1.6" strokeLinecap="round" strokeLinejoin="round" aria-hidden="true">
+        {FIGURE_ICONS[icon]}
+      </svg>
+      <b>{text}</b>
+    </div>
+  );
+}
+
+/** The summary that fills the content area after a successful clean. */
+export function CleaningComplete({ result, mode, onHome }: CleaningCompleteProps) {
+  const size = formatBytes(result.freedBytes);
+  const eq = spaceEquivalents(result.freedBytes);
+  const figures: [keyof typeof FIGURE_ICONS, string][] = [
+    ['photos', `${formatCount(eq.photos)} photos`],
+    ['video', `${formatCount(eq.videoMinutes)} min of video`],
+    ['songs', `${formatCount(eq.songs)} songs`],
+    ['apps', `${formatCount(eq.apps)} apps`],
+  ];
+  return (
+    <div className="complete">
+      <div className="complete-headline">
+        <h2>Cleaning complete</h2>
+        <Badge />
+        <h3>
+          {mode === 'trash' ? (
+            <>
+              You've sent <b>{size}</b> to the Trash or Recycle Bin
+            </>
+          ) : (
+            <>
+              You've freed <b>{size}</b> of space
+            </>
+          )}
+        </h3>
+      </div>
+      {mode === 'trash' && <p className="complete-note">Space is reclaimed once you empty the Trash or Recycle Bin.</p>}
+      {result.failedCount > 0 && (
+        <p className="warn-note">
+          {`⚠ ${countOf(result.failedCount, 'item', 'items')} couldn't be removed (in use or protected by the system).`}
+        </p>
+      )}
+      <div className="equivalents">
+        <div className="equivalents-caption">That's roughly space for:</div>
+        <div className="equivalents-row">
+          {figures.map(([icon, text], i) => (
+            <Fragment key={icon}>
+              {i > 0 && <span className="equivalents-or">or</span>}
+              <Figure icon={icon} text={text} />
+            </Fragment>
+          ))}
+        </div>
+      </div>
+      <button type="button" className="btn btn-primary" onClick={onHome}>
+        Back to all tools
+      </button>
+    </div>
+  );
+}

@@ -1,0 +1,76 @@
+import type { DragEvent, ReactNode } from 'react';
+import { ProgressRing } from './ProgressRing';
+import { ToolIcon } from './ToolIcon';
+
+export type LauncherProgress = null | number | 'indeterminate';
+
+interface ScanLauncherProps {
+  title: string;
+  /** Tool id whose icon the idle orb shows. */
+  icon: string;
+  description: ReactNode;
+  /** null while idle; a whole percent or "indeterminate" while a scan runs. */
+  progress: LauncherProgress;
+  statusLine: string;
+  actionLabel: string;
+  onAction: () => void;
+  onCancel: () => void;
+  droppable?: boolean;
+  onDrop?: () => void;
+  dragOver?: boolean;
+  onDragState?: (over: boolean) => void;
+}
+
+export function ScanLauncher(props: ScanLauncherProps) {
+  const { progress, droppable = false, dragOver = false } = props;
+  const running = progress !== null;
+
+  // The dropped folder itself arrives through the window-level drop; the card
+  // only shows that it would take it.
+  const dragHandlers = droppable
+    ? {
+        onDragOver: (e: DragEvent) => {
+          e.preventDefault();
+          props.onDragState?.(true);
+        },
+        onDragLeave: () => props.onDragState?.(false),
+        onDrop: (e: DragEvent) => {
+          e.preventDefault();
+          props.onDragState?.(false);
+          props.onDrop?.();
+        },
+      }
+    : {};
+
+  const classes = ['tool-card', droppable && 'droppable', droppable && dragOver && 'drag-over'].filter(Boolean).join(' ');
+
+  return (
+    <div className="launcher">
+      <section className={classes} aria-label={props.title} {...dragHandlers}>
+        <h2 className="tool-card-title">{props.title}</h2>
+        <div className="orb">
+          {running ? (
+            <>
+              <ProgressRing percent={progress === 'indeterminate' ? null : progress} />
+              {typeof progress === 'number' && <span className="orb-percent">{progress}%</span>}
+            </>
+          ) : (
+            <ToolIcon tool={props.icon} size={52} />
+          )}
+        </div>
+        <div className="launcher-text">
+          {running ? <div className="scan-path">{props.statusLine}</div> : props.description}
+        </div>
+        {running ? (
+          <button type="button" className="btn btn-secondary" onClick={props.onCancel}>
+            Stop
+          </button>
+        ) : (
+          <button type="button" className="btn btn-primary" onClick={props.onAction}>
+            {props.actionLabel}
+          </button>
+        )}
+      </section>
+    </div>
+  );
+}

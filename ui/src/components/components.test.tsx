@@ -1,0 +1,168 @@
+import { fireEvent, render, screen } from '@testing-library/react';
+import { describe, expect, it, vi } from 'vitest';
+import { BreakdownDonut } from './BreakdownDonut';
+import { CheckBox } from './CheckBox';
+import { CleanDialog } from './CleanDialog';
+import { CleaningComplete } from './CleaningComplete';
+import { donutGeometry } from './donutGeometry';
+import { ScanLauncher } from './ScanLauncher';
+import { Toggle } from './Toggle';
+
+describe('CheckBox', () => {
+  it.each([
+    ['on', 'true', '✓'],
+    ['mixed', 'mixed', '−'],
+    ['off', 'false', ''],
+  ] as const)('state %s is aria-checked %s and shows "%s"', (state, checked, glyph) => {
+    render(<CheckBox state={state} onToggle={() => {}} label="Select Caches" />);
+    const box = screen.getByRole('checkbox', { name: 'Select Caches' });
+    expect(box.getAttribute('aria-checked')).toBe(checked);
+    expect(box.textContent).toBe(glyph);
+  });
+
+  it('toggles without working the row it sits in', () => {
+    const onToggle = vi.fn();
+    const onRow = vi.fn();
+    render(
+      <div onClick={onRow}>
+        <CheckBox state="off" onToggle={onToggle} label="Select a" />
+      </div>,
+    );
+    fireEvent.click(screen.getByRole('checkbox'));
+    expect(onToggle).toHaveBeenCalledTimes(1);
+    expect(onRow).not.toHaveBeenCalled();
+  });
+});
+
+describe('Toggle', () => {
+  it('reports the opposite value and is disabled while busy', () => {
+    const onChange = vi.fn();
+    const { rerender } = render(<Toggle on={false} onChange={onChange} label="Open at login" />);
+    const sw = screen.getByRole('switch', { name: 'Open at login' });
+    expect(sw.getAttribute('aria-checked')).toBe('false');
+    fireEvent.click(sw);
+    expect(onChange).toHaveBeenCalledWith(true);
+    rerender(<Toggle on onChange={onChange} label="Open at login" busy />);
+    expect((sw as HTMLButtonElement).disabled).toBe(true);
+    expect(sw.className).toBe('toggle on busy');
+  });
+});
+
+describe('CleanDialog', () => {
+  it('offers both modes, starting at the default, and confirms the chosen one', () => {
+    const onConfirm = vi.fn();
+    render(<CleanDialog bytes={1536} count={2418} defaultMode="trash" onConfirm={onConfirm} onCancel={() => {}} />);
+    expect(screen.getByRole('heading').textContent).toBe('Clean 1.50 KB?');
+    expect(screen.getByText('2,418 items selected. Choose what happens to them:')).toBeTruthy();
+    screen.getByRole('button', { name: 'Move to Trash or Recycle Bin' });
+    expect(screen.getByRole('button', { name: /^Move to Trash or Recycle Bin \(recommended\)/ }).getAttribute('aria-pressed')).toBe('true');
+    fireEvent.click(screen.getByRole('button', { name: /^Delete permanently Frees space/ }));
+    fireEvent.click(screen.getByRole('button', { name: 'Delete permanently' }));
+    expect(onConfirm).toHaveBeenCalledWith('permanent');
+    expect(screen.getByRole('button', { name: 'Delete permanently' }).className).toBe('btn btn-danger');
+  });
+
+  it('with the choice hidden shows "Continue" and confirms the default mode', () => {
+    const onConfirm = vi.fn();
+    render(
+      <CleanDialog bytes={10} count={1} defaultMode="permanent" hideModeChoice title="Remove Foo?" subtitle="It goes." onConfirm={onConfirm} onCancel={() => {}} />,
+    );
+    expect(screen.queryByText('Delete permanently')).toBeNull();
+    expect(screen.getByRole('heading').textContent).toBe('Remove Foo?');
+    fireEvent.click(screen.getByRole('button', { name: 'Continue' }));
+    expect(onConfirm).toHaveBeenCalledWith('permanent');
+  });
+
+  it('cancels on Cancel and on the backdrop, not on a click inside', () => {
+    const onCancel = vi.fn();
+    render(<CleanDialog bytes={10} count={1} onConfirm={() => {}} onCancel={onCancel} />);
+    expect(screen.getByText('1 item selected. Choose what happens to them:')).toBeTruthy();
+    fireEvent.click(screen.getByRole('dialog'));
+    expect(onCancel).not.toHaveBeenCalled();
+    fireEvent.click(screen.getByRole('dialog').parentElement!);
+    fireEvent.click(screen.getByRole('button', { name: 'Cancel' }));
+    expect(onCancel).toHaveBeenCalledTimes(2);
+  });
+});
+
+describe('donut geometry', () => {
+  const C = 2 * Math.PI * 95;
+  const cat = (id: string, totalBytes: number) => ({ id, name: id, totalBytes });
+
+  it('draws a single non-empty category as a full ring without a gap', () => {
+    const g = donutGeometry([cat('a', 0), cat('b', 500), cat('c', 0)], 210);
+    expect(g.radius).toBe(95);
+    expect(g.gap).toBe(0);
+    expect(g.segments).toHaveLength(1);
+    expect(g.segments[0]).toMatchObject({ id: 'b', offset: 0, colour: '#3E8FD0' });
+    expect(g.segments[0].length).toBeCloseTo(C);
+  });
+
+  it('keeps a 1.5-unit sliver for a tiny category and walks the offsets', () => {
+    const g = donutGeometry([cat('big', 1e12), cat('empty', 0), cat('tiny', 1), cat('half', 1e12)], 210);
+    expect(g.gap).toBe(3);
+    const [big, tiny, half] = g.segments;
+    expect(big.length).toBeCloseTo(C / 2 - 3);
+    expect(tiny).toMatchObject({ length: 1.5, colour: '#B8892A' });
+    expect(tiny.offset).toBeCloseTo(C / 2);
+    expect(half.offset).toBeCloseTo(C / 2);
+    expect(half.colour).toBe('#A46FD6');
+  });
+
+  it('with all categories empty draws only the track and the centre text', () => {
+    expect(donutGeometry([cat('a', 0), cat('b', 0)], 210).segments).toEqual([]);
+    const { container } = render(<BreakdownDonut categories={[cat('a', 0), cat('b', 0)]} title="0 B" subtitle="found" />);
+    expect(screen.getByRole('img', { name: 'Breakdown: 0 B' })).toBeTruthy();
+    expect(container.querySelectorAll('circle')).toHaveLength(1);
+    expect([...container.querySelectorAll('text')].map((t) => t.textContent)).toEqual(['0 B', 'found']);
+  });
+});
+
+describe('CleaningComplete', () => {
+  it('words the summary by mode and failures', () => {
+    const onHome = vi.fn();
+    const { rerender } = render(
+      <CleaningComplete result={{ freedBytes: 0, deletedCount: 0, failedCount: 1 }} mode="trash" onHome={onHome} />,
+    );
+    expect(screen.getByText(/You've sent/).textContent).toBe("You've sent 0 B to the Trash or Recycle Bin");
+    expect(screen.getByText('Space is reclaimed once you empty the Trash or Recycle Bin.')).toBeTruthy();
+    expect(screen.getByText("⚠ 1 item couldn't be removed (in use or protected by the system).")).toBeTruthy();
+    for (const text of ['1 photos', '1 min of video', '1 songs', '1 apps']) expect(screen.getByText(text)).toBeTruthy();
+
+    rerender(
+      <CleaningComplete result={{ freedBytes: 2_147_483_648, deletedCount: 9, failedCount: 0 }} mode="permanent" onHome={onHome} />,
+    );
+    expect(screen.getByText(/You've freed/).textContent).toBe("You've freed 2.00 GB of space");
+    expect(screen.queryByText(/Space is reclaimed/)).toBeNull();
+    expect(screen.queryByText(/couldn't be removed/)).toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: 'Back to all tools' }));
+    expect(onHome).toHaveBeenCalled();
+  });
+});
+
+describe('ScanLauncher', () => {
+  const base = {
+    title: 'Disk Cleaner',
+    icon: 'cleaner',
+    description: 'See how much.',
+    statusLine: 'C:\\Temp\\a',
+    actionLabel: 'Scan this device',
+    onAction: () => {},
+    onCancel: vi.fn(),
+  };
+
+  it('shows the action when idle, the percent and "Stop" while running, no number when indeterminate', () => {
+    const { rerender } = render(<ScanLauncher {...base} progress={null} />);
+    expect(screen.getByText('See how much.')).toBeTruthy();
+    expect(screen.getByRole('button', { name: 'Scan this device' })).toBeTruthy();
+
+    rerender(<ScanLauncher {...base} progress={42} />);
+    expect(screen.getByText('42%')).toBeTruthy();
+    expect(screen.getByText('C:\\Temp\\a')).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Stop' }));
+    expect(base.onCancel).toHaveBeenCalled();
+
+    rerender(<ScanLauncher {...base} progress="indeterminate" />);
+    expect(screen.queryByText(/%$/)).toBeNull();
+  });
+});

@@ -1,0 +1,50 @@
+// The six tools, in the order of the home grid and the sidebar.
+
+export type ToolId = 'cleaner' | 'duplicates' | 'large' | 'apps' | 'startup' | 'settings';
+export type ScreenId = 'home' | ToolId;
+
+export interface Tool {
+  id: ToolId;
+  cardName: string;
+  blurb: string;
+  sidebarLabel: string;
+}
+
+export const TOOLS: readonly Tool[] = [
+  {
+    id: 'cleaner',
+    cardName: 'Disk Cleaner',
+    blurb: 'Find caches, junk files, logs and half-finished downloads.',
+    sidebarLabel: 'Disk Cleaner',
+  },
+  {
+    id: 'duplicates',
+    cardName: 'Duplicate Finder',
+    blurb: "Spot files you're storing more than once, byte for byte.",
+    sidebarLabel: 'Duplicate Finder',
+  },
+  {
+    id: 'large',
+    cardName: 'Large & Old Files',
+    blurb: "Surface the biggest things you haven't touched in months.",
+    sidebarLabel: 'Large & Old Files',
+  },
+  {
+    id: 'apps',
+    cardName: 'App Uninstaller',
+    blurb: 'Remove an app along with the leftovers it hides in your Library.',
+    sidebarLabel: 'App Uninstaller',
+  },
+  {
+    id: 'startup',
+    cardName: 'Startup Items',
+    blurb: "See what launches at login and switch off what you don't need.",
+    sidebarLabel: 'Startup Items',
+  },
+  {
+    id: 'settings',
+    cardName: 'Scheduled Scans',
+    blurb: 'Check for clutter automatically.',
+    sidebarLabel: 'Settings',
+  },
+];
