@@ -43,10 +43,14 @@ Expected<void, std::string> Application::run_setup(UsageEventConfig usage_config
     return {};
 }
 
+void Application::request_stop() {
+    if (state_) state_->cancel_flag.store(true);
+}
+
 void Application::shutdown() {
     if (shut_down_) return;
     shut_down_ = true;
-    if (state_) state_->cancel_flag.store(true);
+    request_stop();
     blocking_.join_all();
     pool_.stop();
 }

@@ -36,6 +36,8 @@ public:
     // "app_started", then AppState. Must run on the UI thread before any call is served.
     Expected<void, std::string> run_setup(UsageEventConfig usage_config = built_in_usage_config());
 
+    // Asks running scans and cleans to stop, without waiting.
+    void request_stop();
     // Asks running work to stop and waits for every thread the back end started.
     void shutdown();
 

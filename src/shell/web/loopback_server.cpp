@@ -1,0 +1,216 @@
+#include "shell/web/loopback_server.hpp"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <list>
+#include <mutex>
+
+#include "shell/assets/page_assets.hpp"
+#include "shell/web/request_guard.hpp"
+
+namespace dw {
+namespace {
+
+constexpr std::size_t kMaxBody = 16 * 1024 * 1024;
+constexpr std::size_t kMaxQueuedEvents = 4096;
+constexpr auto kKeepAlive = std::chrono::seconds(15);
+
+std::string dump_json(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+// One open event stream: events queue here until the stream's connection thread writes them.
+struct EventStream {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::string> queue;
+    bool closed = false;
+
+    void push(std::string message) {
+        {
+            std::lock_guard lock(mutex);
+            // A client that stopped reading must not make the back end hold events without end.
+            if (closed || queue.size() >= kMaxQueuedEvents) return;
+            queue.push_back(std::move(message));
+        }
+        wake.notify_one();
+    }
+    void close() {
+        {
+            std::lock_guard lock(mutex);
+            closed = true;
+        }
+        wake.notify_all();
+    }
+};
+
+}  // namespace
+
+struct LoopbackServer::Impl {
+    Application& app;
+    std::string token;
+    httplib::Server server;
+    int port = 0;
+    EventHub::SinkId sink_id = 0;
+    std::mutex streams_mutex;
+    std::list<std::shared_ptr<EventStream>> streams;
+    bool stopping = false;
+
+    Impl(Application& a, std::string t) : app(a), token(std::move(t)) {}
+
+    void broadcast(std::string_view name, const Json& payload) {
+        std::string message = format_sse_event(name, dump_json(payload));
+        std::lock_guard lock(streams_mutex);
+        for (auto& s : streams) s->push(message);
+    }
+
+    void handle_call(const httplib::Request& req, httplib::Response& res) {
+        if (!tokens_equal(req.get_header_value("X-Dustwick-Token"), token)) {
+            res.status = 403;
+            return;
+        }
+        Json args = Json::object();
+        if (!req.body.empty()) {
+            args = Json::parse(req.body, nullptr, /*allow_exceptions=*/false);
+            if (args.is_discarded()) {
+                res.status = 400;
+                res.set_content(dump_json(Json{{"error", "the arguments are not valid JSON"}}), "application/json");
+                return;
+            }
+        }
+        std::promise<CommandOutcome> promise;
+        auto future = promise.get_future();
+        app.bridge().call(req.matches[1].str(), std::move(args),
+                          [&promise](CommandOutcome outcome) { promise.set_value(std::move(outcome)); });
+        CommandOutcome outcome = future.get();
+        Json reply = outcome ? Json{{"ok", std::move(*outcome)}} : Json{{"error", outcome.error()}};
+        res.status = 200;
+        res.set_header("Cache-Control", "no-store");
+        res.set_content(dump_json(reply), "application/json");
+    }
+
+    void handle_events(const httplib::Request& req, httplib::Response& res) {
+        if (!tokens_equal(req.get_param_value("token"), token)) {
+            res.status = 403;
+            return;
+        }
+        auto stream = std::make_shared<EventStream>();
+        {
+            std::lock_guard lock(streams_mutex);
+            if (stopping) {
+                res.status = 503;
+                return;
+            }
+            streams.push_back(stream);
+        }
+        res.set_header("Cache-Control", "no-store");
+        res.set_chunked_content_provider(
+            "text/event-stream",
+            [stream, first = true](std::size_t, httplib::DataSink& sink) mutable {
+                if (first) {
+                    first = false;
+                    // A comment line gets the headers and the stream's start to the client at once.
+                    return sink.write(":\n\n", 3);
+                }
+                std::deque<std::string> batch;
+                {
+                    std::unique_lock lock(stream->mutex);
+                    stream->wake.wait_for(lock, kKeepAlive, [&] { return stream->closed || !stream->queue.empty(); });
+                    if (stream->closed) return false;
+                    batch.swap(stream->queue);
+                }
+                if (batch.empty()) return sink.write(":\n\n", 3);  // keeps idle connections checked
+                for (const auto& m : batch)
+                    if (!sink.write(m.data(), m.size())) return false;
+                return true;
+            },
+            [this, stream](bool) {
+                stream->close();
+                std::lock_guard lock(streams_mutex);
+                streams.remove(stream);
+            });
+    }
+
+    void handle_asset(const httplib::Request& req, httplib::Response& res) {
+        const PageAsset* asset = find_page_asset(req.path);
+        if (!asset) {
+            res.status = 404;
+            return;
+        }
+        res.set_header("Cache-Control", asset->path == "/index.html" ? "no-store" : "max-age=3600");
+        res.set_header("X-Content-Type-Options", "nosniff");
+        res.set_header("Vary", "Accept-Encoding");
+        if (accepts_brotli(req.get_header_value("Accept-Encoding"))) {
+            res.set_header("Content-Encoding", "br");
+            // A sized content provider is sent as it is; a plain body could be compressed again.
+            std::string_view data = asset->compressed();
+            res.set_content_provider(data.size(), std::string(asset->mime),
+                                     [data](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                         return sink.write(data.data() + offset, length);
+                                     });
+            return;
+        }
+        auto raw = decompress_asset(*asset);
+        if (!raw) {
+            res.status = 500;
+            return;
+        }
+        auto body = std::make_shared<std::string>(std::move(*raw));
+        res.set_content_provider(body->size(), std::string(asset->mime),
+                                 [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                     return sink.write(body->data() + offset, length);
+                                 });
+    }
+};
+
+LoopbackServer::LoopbackServer(Application& app, std::string token)
+    : impl_(std::make_unique<Impl>(app, std::move(token))) {
+    auto& s = impl_->server;
+    Impl* impl = impl_.get();
+    // Every open event stream holds a connection thread, so keep plenty of them.
+    s.new_task_queue = [] { return new httplib::ThreadPool(32); };
+    s.set_payload_max_length(kMaxBody);
+    s.set_keep_alive_timeout(5);
+    s.set_pre_routing_handler([impl](const httplib::Request& req, httplib::Response& res) {
+        if (!host_allowed(req.get_header_value("Host"), impl->port)) {
+            res.status = 403;
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    s.Post(R"(/ipc/([^/]+))", [impl](const httplib::Request& req, httplib::Response& res) { impl->handle_call(req, res); });
+    s.Get("/events", [impl](const httplib::Request& req, httplib::Response& res) { impl->handle_events(req, res); });
+    s.Get(R"(/.*)", [impl](const httplib::Request& req, httplib::Response& res) { impl->handle_asset(req, res); });
+    impl_->sink_id = app.events().attach(
+        [impl](std::string_view name, const Json& payload) { impl->broadcast(name, payload); });
+}
+
+LoopbackServer::~LoopbackServer() {
+    stop();
+    impl_->app.events().detach(impl_->sink_id);
+}
+
+Expected<int, std::string> LoopbackServer::bind(int port) {
+    int bound = port == 0 ? impl_->server.bind_to_any_port("127.0.0.1")
+                          : (impl_->server.bind_to_port("127.0.0.1", port) ? port : -1);
+    if (bound <= 0) return fail("could not listen on 127.0.0.1:" + std::to_string(port));
+    impl_->port = bound;
+    return bound;
+}
+
+void LoopbackServer::serve() { impl_->server.listen_after_bind(); }
+
+void LoopbackServer::stop() {
+    {
+        std::lock_guard lock(impl_->streams_mutex);
+        impl_->stopping = true;
+        for (auto& s : impl_->streams) s->close();
+    }
+    impl_->server.stop();
+}
+
+int LoopbackServer::port() const { return impl_->port; }
+
+}  // namespace dw
