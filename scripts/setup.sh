@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Sets up a fresh Debian 12 machine for Dustwick and builds everything. Safe to run again:
+# packages already present are not fetched twice, and the build is incremental.
+#
+#   scripts/setup.sh            install what is missing, then build (build/)
+#   BUILD_TYPE=Debug scripts/setup.sh
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build_dir="${BUILD_DIR:-$root/build}"
+build_type="${BUILD_TYPE:-RelWithDebInfo}"
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+missing_packages() {
+    local pkg
+    for pkg in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+            echo "$pkg"
+        fi
+    done
+}
+
+mapfile -t packages < <(grep -vE '^\s*(#|$)' "$root/scripts/packages.txt")
+mapfile -t missing < <(missing_packages "${packages[@]}")
+chromium_missing=$(missing_packages chromium)
+if [ "${#missing[@]}" -gt 0 ] || [ -n "$chromium_missing" ]; then
+    echo "Installing Debian packages: ${missing[*]} $chromium_missing"
+    export DEBIAN_FRONTEND=noninteractive
+    as_root apt-get update -o DPkg::Lock::Timeout=600
+    if [ "${#missing[@]}" -gt 0 ]; then
+        as_root apt-get install -y -o DPkg::Lock::Timeout=600 "${missing[@]}"
+    fi
+    # Chromium's recommended packages pull in system services the tests do not need.
+    if [ -n "$chromium_missing" ]; then
+        as_root apt-get install -y --no-install-recommends -o DPkg::Lock::Timeout=600 chromium
+    fi
+fi
+
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+    echo "Node.js and npm are needed to build the page; installing Debian's."
+    as_root apt-get install -y -o DPkg::Lock::Timeout=600 nodejs npm
+fi
+
+# The page's modules (also used by its tests), then the whole build.
+"$root/scripts/build-page.sh" >/dev/null
+cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" >/dev/null
+cmake --build "$build_dir"
