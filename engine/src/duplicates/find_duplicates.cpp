@@ -32,11 +32,16 @@ private:
 
 class DuplicateSearch {
 public:
-    DuplicateSearch(const std::atomic<bool>& stop, const DuplicateProgressCallback& progress)
-        : stop_(stop), progress_(progress) {}
+    DuplicateSearch(const std::filesystem::path& root, const std::atomic<bool>& stop,
+                    const DuplicateProgressCallback& progress)
+        : root_(root), stop_(stop), progress_(progress), reader_(root) {
+        // Items below the root start with the root's text and a separator.
+        root_prefix_ = root.native().size();
+        if (root_prefix_ > 0 && root.native().back() != '/') ++root_prefix_;
+    }
 
-    bool walk(const std::filesystem::path& root) {
-        return dw::fs::walk_tree(root, dw::fs::WalkOrder::ParentsFirst, [&](const dw::fs::WalkItem& item) {
+    bool walk() {
+        return dw::fs::walk_tree(root_, dw::fs::WalkOrder::ParentsFirst, [&](const dw::fs::WalkItem& item) {
             if (stopped()) return dw::fs::WalkControl::Stop;
             if (item.is_error() || item.kind != dw::fs::EntryKind::File) return dw::fs::WalkControl::Continue;
             if (item.size < kSmallestConsideredFile) return dw::fs::WalkControl::Continue;
@@ -57,10 +62,16 @@ public:
         return true;
     }
 
-    DuplicateReport finish(const std::filesystem::path& root) {
+    void count(DuplicateSearchCounters& counters) const {
+        counters.candidate_files = total_to_hash_;
+        counters.full_stage_files = full_stage_files_;
+        counters.bytes_read = reader_.total_bytes_read();
+    }
+
+    DuplicateReport finish() {
         order_by_waste(groups_, kMaxGroups);
         DuplicateReport report;
-        report.root = root;
+        report.root = root_;
         report.scanned_files = scanned_;
         for (const DuplicateGroup& group : groups_) report.wasted_bytes += group.waste();
         report.groups = std::move(groups_);
@@ -86,7 +97,7 @@ private:
         for (std::size_t i = 0; i < count; ++i) {
             Blake3Hasher hasher;
             std::uint64_t length = 0;
-            if (reader_.hash_first_part(paths_.c_str(files_[run.begin + i].path), kFirstPartBytes, hasher, length)) {
+            if (reader_.hash_first_part(relative(files_[run.begin + i].path), kFirstPartBytes, hasher, length)) {
                 digests_.push_back({hasher.digest(), static_cast<std::uint32_t>(i)});
                 first_part_length_[i] = length;
                 if (!whole_in_first_part) continued_[i] = hasher;
@@ -105,7 +116,8 @@ private:
             for (const std::uint32_t member : bucket) {
                 if (stopped()) return false;
                 Blake3Hasher& hasher = continued_[member];
-                if (reader_.hash_rest(paths_.c_str(files_[run.begin + member].path), first_part_length_[member], hasher)) {
+                ++full_stage_files_;
+                if (reader_.hash_rest(relative(files_[run.begin + member].path), first_part_length_[member], hasher)) {
                     full.push_back({hasher.digest(), member});
                 }
             }
@@ -126,6 +138,12 @@ private:
         groups_.push_back(std::move(group));
     }
 
+    // The reader opens files by their path below the root. (A root that is itself a file is the
+    // only file of its walk, so it never shares a size and is never opened.)
+    const dw::fs::NativeChar* relative(std::size_t path) const { return paths_.c_str(path) + root_prefix_; }
+
+    const std::filesystem::path& root_;
+    std::size_t root_prefix_ = 0;
     const std::atomic<bool>& stop_;
     const DuplicateProgressCallback& progress_;
     PathStore paths_;
@@ -133,6 +151,7 @@ private:
     std::uint64_t scanned_ = 0;
     std::uint64_t hashed_ = 0;
     std::uint64_t total_to_hash_ = 0;
+    std::uint64_t full_stage_files_ = 0;
     ContentReader reader_;
     std::vector<DigestOf> digests_;
     std::vector<Blake3Hasher> continued_;
@@ -144,10 +163,20 @@ private:
 
 dw::Expected<DuplicateReport, dw::TaskError> find_duplicates(const std::filesystem::path& root,
                                                              const std::atomic<bool>& stop,
+                                                             const DuplicateProgressCallback& progress,
+                                                             DuplicateSearchCounters& counters) {
+    DuplicateSearch search(root, stop, progress);
+    const bool completed = search.walk() && search.compare_contents();
+    search.count(counters);
+    if (!completed) return dw::fail(dw::TaskError::cancelled());
+    return search.finish();
+}
+
+dw::Expected<DuplicateReport, dw::TaskError> find_duplicates(const std::filesystem::path& root,
+                                                             const std::atomic<bool>& stop,
                                                              const DuplicateProgressCallback& progress) {
-    DuplicateSearch search(stop, progress);
-    if (!search.walk(root) || !search.compare_contents()) return dw::fail(dw::TaskError::cancelled());
-    return search.finish(root);
+    DuplicateSearchCounters ignored;
+    return find_duplicates(root, stop, progress, ignored);
 }
 
 }  // namespace dw::engine

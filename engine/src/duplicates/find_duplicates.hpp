@@ -29,4 +29,16 @@ dw::Expected<DuplicateReport, dw::TaskError> find_duplicates(const std::filesyst
                                                              const std::atomic<bool>& stop,
                                                              const DuplicateProgressCallback& progress);
 
+// What one search did, for weighing its time against the cost of reading and hashing.
+struct DuplicateSearchCounters {
+    std::uint64_t candidate_files = 0;   // files sharing their size with another
+    std::uint64_t full_stage_files = 0;  // files read past their first part
+    std::uint64_t bytes_read = 0;
+};
+
+dw::Expected<DuplicateReport, dw::TaskError> find_duplicates(const std::filesystem::path& root,
+                                                             const std::atomic<bool>& stop,
+                                                             const DuplicateProgressCallback& progress,
+                                                             DuplicateSearchCounters& counters);
+
 }  // namespace dw::engine

@@ -13,9 +13,9 @@ namespace {
 
 // O_NOATIME spares an inode write per file; it is refused for files of other users unless the
 // process may override that, so fall back to a plain open.
-int open_for_reading(const char* path) {
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOATIME);
-    if (fd < 0 && errno == EPERM) fd = ::open(path, O_RDONLY | O_CLOEXEC);
+int open_for_reading(int root_fd, const char* path) {
+    int fd = ::openat(root_fd, path, O_RDONLY | O_CLOEXEC | O_NOATIME);
+    if (fd < 0 && errno == EPERM) fd = ::openat(root_fd, path, O_RDONLY | O_CLOEXEC);
     return fd;
 }
 
@@ -35,23 +35,31 @@ private:
 
 }  // namespace
 
-ContentReader::ContentReader() : buffer_(new unsigned char[kFullReadBytes]) {}
+ContentReader::ContentReader(const std::filesystem::path& root)
+    : root_fd_(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), buffer_(new unsigned char[kFullReadBytes]) {
+    if (root_fd_ < 0) root_fd_ = AT_FDCWD;  // absolute paths still work
+}
 
-ContentReader::~ContentReader() = default;
+ContentReader::~ContentReader() {
+    if (root_fd_ >= 0) ::close(root_fd_);
+}
 
 bool ContentReader::hash_first_part(const char* path, std::uint64_t limit, Blake3Hasher& hasher,
                                     std::uint64_t& bytes_read) {
-    const FileHandle file(open_for_reading(path));
+    const FileHandle file(open_for_reading(root_fd_, path));
     if (file.get() < 0) return false;
     std::uint64_t filled = 0;
     while (filled < limit) {
-        const ssize_t got = ::read(file.get(), buffer_.get() + filled, limit - filled);
+        const std::uint64_t wanted = limit - filled;
+        const ssize_t got = ::read(file.get(), buffer_.get() + filled, wanted);
         if (got < 0) {
             if (errno == EINTR) continue;
             return false;
         }
-        if (got == 0) break;
         filled += static_cast<std::uint64_t>(got);
+        // A regular file returns less than asked only at its end: this spares the read that
+        // would return 0 for every file shorter than the first part.
+        if (static_cast<std::uint64_t>(got) < wanted) break;
     }
     hasher.update(buffer_.get(), filled);
     bytes_read = filled;
@@ -60,7 +68,7 @@ bool ContentReader::hash_first_part(const char* path, std::uint64_t limit, Blake
 }
 
 bool ContentReader::hash_rest(const char* path, std::uint64_t offset, Blake3Hasher& hasher) {
-    const FileHandle file(open_for_reading(path));
+    const FileHandle file(open_for_reading(root_fd_, path));
     if (file.get() < 0) return false;
     ::posix_fadvise(file.get(), static_cast<off_t>(offset), 0, POSIX_FADV_SEQUENTIAL);
     if (offset > 0 && ::lseek(file.get(), static_cast<off_t>(offset), SEEK_SET) < 0) return false;
@@ -70,9 +78,9 @@ bool ContentReader::hash_rest(const char* path, std::uint64_t offset, Blake3Hash
             if (errno == EINTR) continue;
             return false;
         }
-        if (got == 0) return true;
         hasher.update(buffer_.get(), static_cast<std::size_t>(got));
         total_bytes_read_ += static_cast<std::uint64_t>(got);
+        if (static_cast<std::size_t>(got) < kFullReadBytes) return true;
     }
 }
 
