@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "duplicates/digest_buckets.hpp"
+#include "duplicates/group_order.hpp"
+#include "duplicates/size_runs.hpp"
+
+namespace {
+
+using namespace dw::engine;
+
+TEST(PathOrder, ComparesComponentByComponent) {
+    const std::vector<std::tuple<std::string, std::string, bool>> cases{
+        {"/r/a/y.bin", "/r/b/x.bin", true},
+        {"/r/b/x.bin", "/r/a/y.bin", false},
+        {"/r/a/x", "/r/a.b/x", true},   // "a" is a prefix of "a.b"
+        {"/r/a-b/x", "/r/a/x", false},  // '-' sorts before '.' and '/' but the component "a" is shorter
+        {"/r/a", "/r/a/b", true},
+        {"/r/Z", "/r/a", true},         // bytes, not letters
+        {"/r/\xC3\xA9", "/r/z", false},
+        {"/r/x", "/r/x", false},
+    };
+    for (const auto& [a, b, less] : cases) EXPECT_EQ(path_less_by_components(a, b), less) << a << " < " << b;
+}
+
+TEST(WasteOrder, StableLargestFirstAndCapped) {
+    std::vector<DuplicateGroup> groups;
+    const std::vector<std::pair<std::uint64_t, std::size_t>> shapes{{100, 2}, {50, 3}, {300, 2}, {100, 2}, {10, 2}};
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        DuplicateGroup group;
+        group.bytes_each = shapes[i].first;
+        for (std::size_t k = 0; k < shapes[i].second; ++k) group.paths.emplace_back("g" + std::to_string(i));
+        groups.push_back(group);
+    }
+    order_by_waste(groups, 4);
+    ASSERT_EQ(groups.size(), 4u);
+    std::vector<std::string> order;
+    for (const auto& g : groups) order.push_back(g.paths[0].string());
+    EXPECT_EQ(order, (std::vector<std::string>{"g2", "g0", "g1", "g3"}));  // 300, then three of 100 in order
+}
+
+TEST(SizeRuns, SharedSizesInTheOrderTheWalkFirstMetThem) {
+    std::vector<SizedFile> files{{5000, 0}, {2000, 10}, {7000, 20}, {2000, 30}, {5000, 40}, {9000, 50}, {5000, 60}};
+    const auto runs = shared_size_runs(files);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].size, 5000u);
+    EXPECT_EQ(runs[1].size, 2000u);
+    std::vector<std::size_t> five;
+    for (std::size_t i = runs[0].begin; i < runs[0].end; ++i) five.push_back(files[i].path);
+    EXPECT_EQ(five, (std::vector<std::size_t>{0, 40, 60}));
+}
+
+TEST(DigestBuckets, BucketsOfTwoOrMoreInFirstMemberOrder) {
+    Digest a{}, b{}, c{};
+    a[0] = 9;
+    b[0] = 1;
+    c[0] = 5;
+    std::vector<DigestOf> digests{{a, 0}, {b, 1}, {c, 2}, {b, 3}, {a, 4}, {a, 5}};
+    const auto buckets = shared_digest_buckets(digests);
+    ASSERT_EQ(buckets.size(), 2u);
+    EXPECT_EQ(buckets[0], (std::vector<std::uint32_t>{0, 4, 5}));
+    EXPECT_EQ(buckets[1], (std::vector<std::uint32_t>{1, 3}));
+}
+
+}  // namespace

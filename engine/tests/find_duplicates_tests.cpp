@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "duplicates/find_duplicates.hpp"
+#include "temp_tree.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace dw::engine;
+
+struct Search {
+    dw::Expected<DuplicateReport, dw::TaskError> result;
+    std::vector<DuplicateProgress> events;
+};
+
+Search search(const fs::path& root, std::atomic<bool>& stop,
+              const std::function<void(const DuplicateProgress&)>& also = {}) {
+    Search s{dw::fail(dw::TaskError::cancelled()), {}};
+    s.result = find_duplicates(root, stop, [&](const DuplicateProgress& p) {
+        s.events.push_back(p);
+        if (also) also(p);
+    });
+    return s;
+}
+
+DuplicateReport search_ok(const fs::path& root) {
+    std::atomic<bool> stop{false};
+    auto s = search(root, stop);
+    EXPECT_TRUE(s.result.has_value());
+    return s.result.has_value() ? s.result.value() : DuplicateReport{};
+}
+
+std::vector<std::vector<std::string>> names_of(const DuplicateReport& report, const fs::path& root) {
+    std::vector<std::vector<std::string>> groups;
+    for (const auto& g : report.groups) {
+        auto& names = groups.emplace_back();
+        for (const auto& p : g.paths) names.push_back(p.lexically_relative(root).string());
+    }
+    return groups;
+}
+
+TEST(FindDuplicates, SmallestConsideredSizeIs1024Bytes) {
+    dw::testing::TempTree tree;
+    tree.file("small/a", 1023, 1);
+    tree.file("small/b", 1023, 1);
+    tree.file("edge/a", 1024, 2);
+    tree.file("edge/b", 1024, 2);
+    const auto report = search_ok(tree.root());
+    EXPECT_EQ(report.scanned_files, 2u);
+    EXPECT_EQ(names_of(report, tree.root()), (std::vector<std::vector<std::string>>{{"edge/a", "edge/b"}}));
+    EXPECT_EQ(report.groups[0].bytes_each, 1024u);
+    EXPECT_EQ(report.wasted_bytes, 1024u);
+    EXPECT_EQ(report.root, tree.root());
+}
+
+TEST(FindDuplicates, EqualFirstPartsWithDifferentEndingsAreNotDuplicates) {
+    dw::testing::TempTree tree;
+    std::string base = dw::testing::pattern_bytes(200'000, 3);
+    tree.file_with("same-start/a", base);
+    std::string other = base;
+    other[199'999] ^= 1;
+    tree.file_with("same-start/b", other);
+    tree.file_with("copy/a", dw::testing::pattern_bytes(200'000, 4));
+    tree.file_with("copy/b", dw::testing::pattern_bytes(200'000, 4));
+    const auto report = search_ok(tree.root());
+    EXPECT_EQ(names_of(report, tree.root()), (std::vector<std::vector<std::string>>{{"copy/a", "copy/b"}}));
+    EXPECT_EQ(report.wasted_bytes, 200'000u);
+}
+
+TEST(FindDuplicates, ThreeCopiesAndTwoGroupsOfOneSize) {
+    dw::testing::TempTree tree;
+    const std::uint64_t ten_mib = 10 * 1024 * 1024;
+    const std::string big = dw::testing::pattern_bytes(ten_mib, 9);
+    for (const char* name : {"x/1", "y/2", "z/3"}) tree.file_with(name, big);
+    tree.file("pairs/p1", 4096, 1);
+    tree.file("pairs/p2", 4096, 1);
+    tree.file("pairs/q1", 4096, 2);
+    tree.file("pairs/q2", 4096, 2);
+    tree.file("pairs/lonely", 4096, 3);
+    const auto report = search_ok(tree.root());
+    ASSERT_EQ(report.groups.size(), 3u);
+    EXPECT_EQ(names_of(report, tree.root())[0], (std::vector<std::string>{"x/1", "y/2", "z/3"}));
+    EXPECT_EQ(report.groups[0].waste(), 2 * ten_mib);
+    EXPECT_EQ(report.wasted_bytes, 2 * ten_mib + 2 * 4096);
+    std::vector<std::vector<std::string>> pairs{names_of(report, tree.root())[1], names_of(report, tree.root())[2]};
+    std::sort(pairs.begin(), pairs.end());
+    EXPECT_EQ(pairs, (std::vector<std::vector<std::string>>{{"pairs/p1", "pairs/p2"}, {"pairs/q1", "pairs/q2"}}));
+    EXPECT_EQ(report.scanned_files, 8u);
+}
+
+TEST(FindDuplicates, HardLinksAreDuplicatesAndSymbolicLinksAreNotWalked) {
+    dw::testing::TempTree tree;
+    dw::testing::TempTree outside;
+    const auto original = tree.file("data/original", 5000, 7);
+    fs::create_hard_link(original, tree / "data/hard");
+    tree.link("data/soft", original);
+    outside.file("o1", 6000, 1);
+    outside.file("o2", 6000, 1);
+    tree.link("elsewhere", outside.root());
+    const auto report = search_ok(tree.root());
+    EXPECT_EQ(names_of(report, tree.root()), (std::vector<std::vector<std::string>>{{"data/hard", "data/original"}}));
+    EXPECT_EQ(report.scanned_files, 2u);
+}
+
+TEST(FindDuplicates, PathsWithinAGroupAscendComponentByComponent) {
+    dw::testing::TempTree tree;
+    tree.file("b/x.bin", 2000, 1);
+    tree.file("a.b/z.bin", 2000, 1);
+    tree.file("a/y.bin", 2000, 1);
+    const auto report = search_ok(tree.root());
+    EXPECT_EQ(names_of(report, tree.root()),
+              (std::vector<std::vector<std::string>>{{"a/y.bin", "a.b/z.bin", "b/x.bin"}}));
+}
+
+TEST(FindDuplicates, FileThatCannotBeOpenedLeavesItsTwinUnreported) {
+    if (!dw::testing::running_as_root()) GTEST_SKIP() << "needs root to make a file the test user cannot open";
+    dw::testing::TempTree tree;
+    tree.file("open/a", 3000, 1);
+    tree.file("open/b", 3000, 1);
+    tree.file("pair/readable", 2500, 2);
+    const auto closed = tree.file("pair/closed", 2500, 2);
+    dw::testing::give_to_unprivileged(tree.root() / "open");
+    dw::testing::give_to_unprivileged(tree.root() / "pair");
+    ::chown(closed.c_str(), 0, 0);
+    ::chmod(closed.c_str(), 0600);
+    const std::string failure = dw::testing::run_unprivileged([&]() -> std::string {
+        std::atomic<bool> stop{false};
+        const auto result = find_duplicates(tree.root(), stop, {});
+        if (!result.has_value()) return "failed";
+        if (result->scanned_files != 4) return "scanned " + std::to_string(result->scanned_files);
+        if (names_of(*result, tree.root()) != std::vector<std::vector<std::string>>{{"open/a", "open/b"}}) {
+            return "wrong groups";
+        }
+        return {};
+    });
+    EXPECT_EQ(failure, "");
+}
+
+TEST(FindDuplicates, KeepsTheThousandMostWastefulGroupsDeterministically) {
+    dw::testing::TempTree tree;
+    // 1,001 pairs of sizes 2000..3000 and a second pair of size 2100: 1,002 groups.
+    for (int i = 0; i < 1001; ++i) {
+        const std::uint64_t size = 2000 + static_cast<std::uint64_t>(i);
+        tree.file("d" + std::to_string(i % 7) + "/" + std::to_string(i) + "a", size, static_cast<std::uint8_t>(i));
+        tree.file("e" + std::to_string(i % 5) + "/" + std::to_string(i) + "b", size, static_cast<std::uint8_t>(i));
+    }
+    tree.file("tie/1a", 2100, 200);
+    tree.file("tie/1b", 2100, 200);
+    const auto first = search_ok(tree.root());
+    ASSERT_EQ(first.groups.size(), 1000u);
+    EXPECT_EQ(first.groups.front().bytes_each, 3000u);
+    // The two smallest groups (sizes 2000 and 2001) are dropped; one of the two 2100 groups stays
+    // behind the other in a fixed order.
+    for (const auto& g : first.groups) EXPECT_GE(g.bytes_each, 2002u);
+    std::uint64_t waste = 0;
+    for (const auto& g : first.groups) waste += g.waste();
+    EXPECT_EQ(first.wasted_bytes, waste);
+    const auto second = search_ok(tree.root());
+    EXPECT_EQ(names_of(first, tree.root()), names_of(second, tree.root()));
+}
+
+TEST(FindDuplicates, ProgressEvery256WalkedAnd64HashedFilesWithNoFinalEvent) {
+    dw::testing::TempTree tree;
+    for (int i = 0; i < 300; ++i) tree.file("distinct/" + std::to_string(i), 10'000 + static_cast<std::uint64_t>(i));
+    for (int i = 0; i < 65; ++i) {
+        tree.file("pairs/" + std::to_string(i) + "a", 5000 + static_cast<std::uint64_t>(i), 1);
+        tree.file("pairs/" + std::to_string(i) + "b", 5000 + static_cast<std::uint64_t>(i), 2);
+    }
+    tree.file("tiny", 10);
+    std::atomic<bool> stop{false};
+    const auto s = search(tree.root(), stop);
+    ASSERT_TRUE(s.result.has_value());
+    EXPECT_EQ(s.result->scanned_files, 430u);
+    EXPECT_TRUE(s.result->groups.empty());
+    ASSERT_EQ(s.events.size(), 3u);
+    EXPECT_EQ(s.events[0].phase, DuplicatePhase::Walking);
+    EXPECT_EQ(s.events[0].scanned_files, 256u);
+    EXPECT_EQ(s.events[0].hashed_files, 0u);
+    EXPECT_EQ(s.events[0].total_to_hash, 0u);
+    for (std::size_t i = 1; i < 3; ++i) {
+        EXPECT_EQ(s.events[i].phase, DuplicatePhase::Hashing);
+        EXPECT_EQ(s.events[i].scanned_files, 430u);
+        EXPECT_EQ(s.events[i].hashed_files, 64u * i);
+        EXPECT_EQ(s.events[i].total_to_hash, 130u);
+    }
+}
+
+TEST(FindDuplicates, DistinctSizesGiveNoHashingEvents) {
+    dw::testing::TempTree tree;
+    for (int i = 0; i < 100; ++i) tree.file(std::to_string(i), 1024 + static_cast<std::uint64_t>(i));
+    std::atomic<bool> stop{false};
+    const auto s = search(tree.root(), stop);
+    ASSERT_TRUE(s.result.has_value());
+    EXPECT_EQ(s.result->scanned_files, 100u);
+    EXPECT_EQ(s.result->wasted_bytes, 0u);
+    EXPECT_TRUE(s.events.empty());
+}
+
+TEST(FindDuplicates, StopIsSeenDuringTheWalkAndBeforeFullStageFiles) {
+    dw::testing::TempTree tree;
+    for (int i = 0; i < 300; ++i) tree.file("w/" + std::to_string(i), 2048, 1);
+
+    std::atomic<bool> stop{true};
+    auto before = search(tree.root(), stop);
+    ASSERT_FALSE(before.result.has_value());
+    EXPECT_EQ(before.result.error(), dw::TaskError::cancelled());
+    EXPECT_TRUE(before.events.empty());
+
+    stop = false;
+    auto walking = search(tree.root(), stop, [&](const DuplicateProgress&) { stop = true; });
+    ASSERT_FALSE(walking.result.has_value());
+    ASSERT_EQ(walking.events.size(), 1u);
+    EXPECT_EQ(walking.events[0].phase, DuplicatePhase::Walking);
+}
+
+TEST(FindDuplicates, FirstPartStageOfASizeRunsToItsEndOnceBegun) {
+    dw::testing::TempTree small_files;
+    for (int i = 0; i < 130; ++i) small_files.file(std::to_string(i), 2048, 1);
+    std::atomic<bool> stop{false};
+    auto small = search(small_files.root(), stop, [&](const DuplicateProgress& p) {
+        if (p.phase == DuplicatePhase::Hashing) stop = true;
+    });
+    // Both hashing reports of the one size arrive; with no later checkpoint the report is whole.
+    ASSERT_EQ(small.events.size(), 2u);
+    EXPECT_EQ(small.events[1].hashed_files, 128u);
+    ASSERT_TRUE(small.result.has_value());
+    ASSERT_EQ(small.result->groups.size(), 1u);
+    EXPECT_EQ(small.result->groups[0].paths.size(), 130u);
+
+    dw::testing::TempTree large_files;
+    for (int i = 0; i < 130; ++i) large_files.file(std::to_string(i), 140'000, 1);
+    stop = false;
+    auto large = search(large_files.root(), stop, [&](const DuplicateProgress& p) {
+        if (p.phase == DuplicatePhase::Hashing) stop = true;
+    });
+    // The full stage checks before each file.
+    EXPECT_EQ(large.events.size(), 2u);
+    ASSERT_FALSE(large.result.has_value());
+    EXPECT_EQ(large.result.error(), dw::TaskError::cancelled());
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+#include "fs/removal.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "fs/linux/stat_conversion.hpp"
+#include "fs/linux/tree_removal.hpp"
+#include "fs/linux/tree_walker.hpp"
+
+namespace dw::fs {
+
+namespace linux_impl {
+
+namespace {
+
+constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+RemovalOutcome remove_non_folder_at(int parent_fd, const char* name, const struct stat& st) {
+    if (::unlinkat(parent_fd, name, 0) != 0) return {};
+    // A link frees nothing of what it points to; its own length is not counted.
+    return {true, S_ISLNK(st.st_mode) ? 0 : static_cast<std::uint64_t>(st.st_size)};
+}
+
+}  // namespace
+
+ParentFolder::~ParentFolder() {
+    if (fd >= 0) ::close(fd);
+}
+
+bool open_parent_folder(const std::filesystem::path& path, ParentFolder& parent) {
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    if (ec) {
+        errno = ec.value();
+        return false;
+    }
+    std::vector<std::string> parts;
+    for (const auto& part : absolute.relative_path()) parts.push_back(part.native());
+    while (!parts.empty() && parts.back().empty()) parts.pop_back();  // trailing separator
+    if (parts.empty() || parts.back() == "." || parts.back() == "..") {
+        errno = EINVAL;
+        return false;
+    }
+    int fd = ::open("/", kDirFlags);
+    for (std::size_t i = 0; fd >= 0 && i + 1 < parts.size(); ++i) {
+        const int next = ::openat(fd, parts[i].c_str(), kDirFlags);
+        const int error = errno;
+        ::close(fd);
+        fd = next;
+        errno = error;
+    }
+    if (fd < 0) return false;
+    parent.fd = fd;
+    parent.name = parts.back();
+    return true;
+}
+
+RemovalOutcome remove_tree_at(int parent_fd, const char* name, std::string_view display,
+                              FunctionRef<void(const WalkItem&)> before_descend) {
+    RemovalOutcome outcome;
+    bool failed = false;
+    TreeWalker walker(true);
+    walker.run(
+        parent_fd, name, display, WalkOrder::ContentsFirst,
+        [&](const WalkItem& item) {
+            if (before_descend) before_descend(item);
+            return false;
+        },
+        [&](const WalkItem& item, int dir_fd) {
+            if (item.is_error() || dir_fd < 0) {
+                failed = true;
+                return WalkControl::Continue;
+            }
+            if (item.depth == 0) {
+                // The root was checked to be a folder; anything else here was swapped in.
+                if (item.kind != EntryKind::Directory || ::unlinkat(dir_fd, name, AT_REMOVEDIR) != 0) {
+                    failed = true;
+                }
+                return WalkControl::Continue;
+            }
+            const char* item_name = item.name.data();  // NUL-terminated: the tail of the path
+            if (item.kind == EntryKind::Directory) {
+                if (::unlinkat(dir_fd, item_name, AT_REMOVEDIR) != 0) failed = true;
+            } else if (::unlinkat(dir_fd, item_name, 0) == 0) {
+                if (item.kind != EntryKind::Link) outcome.freed_bytes += item.size;
+            } else {
+                failed = true;
+            }
+            return WalkControl::Continue;
+        });
+    outcome.removed = !failed;
+    return outcome;
+}
+
+}  // namespace linux_impl
+
+namespace {
+
+enum class Expect { AnyKind, NonFolder, Folder };
+
+RemovalOutcome remove_checked(const std::filesystem::path& path, Expect expect) {
+    linux_impl::ParentFolder parent;
+    if (!linux_impl::open_parent_folder(path, parent)) return {};
+    struct stat st;
+    if (::fstatat(parent.fd, parent.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
+    const bool folder = S_ISDIR(st.st_mode);
+    if ((expect == Expect::Folder && !folder) || (expect == Expect::NonFolder && folder)) return {};
+    if (!folder) return linux_impl::remove_non_folder_at(parent.fd, parent.name.c_str(), st);
+    return linux_impl::remove_tree_at(parent.fd, parent.name.c_str(), path.native(), {});
+}
+
+}  // namespace
+
+RemovalOutcome remove_permanently(const std::filesystem::path& path) {
+    return remove_checked(path, Expect::AnyKind);
+}
+
+RemovalOutcome remove_file(const std::filesystem::path& path) {
+    return remove_checked(path, Expect::NonFolder);
+}
+
+RemovalOutcome remove_tree_permanently(const std::filesystem::path& path) {
+    return remove_checked(path, Expect::Folder);
+}
+
+std::uint64_t measure_tree(const std::filesystem::path& path) {
+    std::uint64_t total = 0;
+    walk_tree(path, WalkOrder::ParentsFirst, [&](const WalkItem& item) {
+        if (!item.is_error() && item.kind == EntryKind::File) total += item.size;
+        return WalkControl::Continue;
+    });
+    return total;
+}
+
+}  // namespace dw::fs

@@ -1,0 +1,26 @@
+// Turning a struct stat into the layer's attributes.
+#pragma once
+
+#include <sys/stat.h>
+
+#include "fs/entry.hpp"
+
+namespace dw::fs::linux_impl {
+
+inline EntryKind kind_of_mode(mode_t mode) {
+    if (S_ISREG(mode)) return EntryKind::File;
+    if (S_ISDIR(mode)) return EntryKind::Directory;
+    if (S_ISLNK(mode)) return EntryKind::Link;
+    return EntryKind::Other;
+}
+
+inline FileTime time_of(const struct timespec& ts) {
+    return static_cast<FileTime>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+inline EntryAttributes attributes_of(const struct stat& st) {
+    return EntryAttributes{kind_of_mode(st.st_mode), static_cast<std::uint64_t>(st.st_size),
+                           time_of(st.st_mtim), st.st_uid};
+}
+
+}  // namespace dw::fs::linux_impl

@@ -1,0 +1,24 @@
+// One folder's direct children with their attributes, without descending.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/result.hpp"
+#include "fs/entry.hpp"
+
+namespace dw::fs {
+
+struct ChildEntry {
+    std::filesystem::path path;
+    std::filesystem::path name;
+    EntryAttributes attributes;  // read without following links
+    std::string error;           // the system's text when the attributes could not be read
+};
+
+// Children in the order the system lists them. The folder itself may be reached through links;
+// fails with the system's text when it cannot be opened or listed.
+dw::Expected<std::vector<ChildEntry>, std::string> list_children(const std::filesystem::path& folder);
+
+}  // namespace dw::fs

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "fs/file_time.hpp"
+#include "fs/list_children.hpp"
+#include "fs/path_query.hpp"
+#include "temp_tree.hpp"
+
+namespace {
+
+using dw::fs::EntryKind;
+
+TEST(ListChildren, ListsDirectChildrenWithTheirOwnAttributes) {
+    dw::testing::TempTree tree;
+    tree.file("one.bin", 123);
+    tree.file("folder/nested.bin", 9);
+    tree.link("to-folder", tree / "folder");
+    dw::testing::set_last_write(tree / "one.bin", 1'700'000'000'000'000'100);
+    const auto children = dw::fs::list_children(tree.root());
+    ASSERT_TRUE(children.has_value()) << children.error();
+    ASSERT_EQ(children->size(), 3u);
+    for (const auto& child : *children) {
+        EXPECT_EQ(child.path, tree / child.name);
+        EXPECT_TRUE(child.error.empty());
+        EXPECT_EQ(child.attributes.owner_uid, dw::fs::current_user_id());
+        if (child.name == "one.bin") {
+            EXPECT_EQ(child.attributes.kind, EntryKind::File);
+            EXPECT_EQ(child.attributes.size, 123u);
+            EXPECT_EQ(child.attributes.last_write, 1'700'000'000'000'000'100);
+        } else if (child.name == "folder") {
+            EXPECT_EQ(child.attributes.kind, EntryKind::Directory);
+        } else {
+            EXPECT_EQ(child.attributes.kind, EntryKind::Link);
+        }
+    }
+}
+
+TEST(ListChildren, FolderThatCannotBeListedFailsWithTheSystemText) {
+    dw::testing::TempTree tree;
+    tree.file("file", 1);
+    const auto missing = dw::fs::list_children(tree / "missing");
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_EQ(missing.error(), "No such file or directory");
+    const auto file = dw::fs::list_children(tree / "file");
+    ASSERT_FALSE(file.has_value());
+    EXPECT_EQ(file.error(), "Not a directory");
+}
+
+TEST(PathQuery, LinksDirectoriesAndCanonicalForms) {
+    dw::testing::TempTree tree;
+    tree.file("real/file.txt", 3);
+    tree.link("link-to-real", tree / "real");
+    tree.link("link-to-file", tree / "real/file.txt");
+    tree.link("dangling", tree / "nothing");
+
+    EXPECT_TRUE(dw::fs::is_link(tree / "link-to-real"));
+    EXPECT_TRUE(dw::fs::is_link(tree / "dangling"));
+    EXPECT_FALSE(dw::fs::is_link(tree / "real"));
+    EXPECT_FALSE(dw::fs::is_link(tree / "nothing"));
+
+    EXPECT_TRUE(dw::fs::is_existing_directory(tree / "real"));
+    EXPECT_TRUE(dw::fs::is_existing_directory(tree / "link-to-real"));
+    EXPECT_FALSE(dw::fs::is_existing_directory(tree / "link-to-file"));
+    EXPECT_FALSE(dw::fs::is_existing_directory(tree / "dangling"));
+    EXPECT_FALSE(dw::fs::is_existing_directory(tree / "nothing"));
+
+    const auto canonical = dw::fs::canonical_path(tree / "link-to-real/../link-to-file");
+    ASSERT_TRUE(canonical.has_value()) << canonical.error();
+    const auto real_root = dw::fs::canonical_path(tree.root());
+    ASSERT_TRUE(real_root.has_value());
+    EXPECT_EQ(*canonical, *real_root / "real/file.txt");
+
+    const auto missing = dw::fs::canonical_path(tree / "dangling");
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_EQ(missing.error(), "No such file or directory");
+
+    const auto attributes = dw::fs::read_attributes(tree / "link-to-file");
+    ASSERT_TRUE(attributes.has_value());
+    EXPECT_EQ(attributes->kind, EntryKind::Link);
+    EXPECT_FALSE(dw::fs::read_attributes(tree / "nothing").has_value());
+}
+
+TEST(FileTime, WholeDaysUseHundredNanosecondTicks) {
+    constexpr std::int64_t hour = 3'600'000'000'000;
+    const std::int64_t now = 1'700'000'000'000'000'000;
+    EXPECT_EQ(dw::fs::whole_days_between(now - 23 * hour, now), 0u);
+    EXPECT_EQ(dw::fs::whole_days_between(now - 49 * hour, now), 2u);
+    EXPECT_EQ(dw::fs::whole_days_between(now, now), 0u);
+    EXPECT_EQ(dw::fs::whole_days_between(now + 24 * hour, now), std::nullopt);
+    // Less than one tick later is the same instant at 100 ns resolution.
+    EXPECT_EQ(dw::fs::whole_days_between(now + 99, now), 0u);
+    EXPECT_EQ(dw::fs::whole_days_between(now + 100, now), std::nullopt);
+    EXPECT_EQ(dw::fs::whole_days_between(-24 * hour, 0), 1u);
+    const auto wall = dw::fs::now_file_time();
+    EXPECT_GT(wall, now);
+}
+
+}  // namespace

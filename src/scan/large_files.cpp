@@ -1,0 +1,72 @@
+#include "scan/large_files.hpp"
+
+#include <algorithm>
+
+#include "fs/file_time.hpp"
+#include "fs/path_text.hpp"
+#include "fs/walk.hpp"
+#include "scan/large_files_kind.hpp"
+
+namespace dw::scan {
+
+namespace {
+
+// A qualifying file as the walk met it; only the kept ones become LargeFile records.
+struct Candidate {
+    std::uint64_t bytes;
+    dw::fs::FileTime last_write;
+    std::size_t path;  // offset into the path store
+};
+
+bool is_pruned_folder(dw::fs::NativeView name) { return name == ".git" || name == "node_modules"; }
+
+}  // namespace
+
+dw::Expected<LargeFilesReport, dw::TaskError> run_large_files_scan(const std::filesystem::path& canonical_root,
+                                                                   std::uint64_t min_bytes,
+                                                                   const std::atomic<bool>& stop,
+                                                                   const LargeFilesProgress& progress) {
+    const dw::fs::FileTime started = dw::fs::now_file_time();
+    std::uint64_t seen = 0;
+    std::vector<Candidate> candidates;
+    dw::fs::NativeString paths;  // NUL-separated paths of the candidates
+
+    const bool completed = dw::fs::walk_tree(
+        canonical_root, dw::fs::WalkOrder::ParentsFirst,
+        [&](const dw::fs::WalkItem& item) {
+            if (stop.load(std::memory_order_relaxed)) return dw::fs::WalkControl::Stop;
+            if (item.is_error() || item.kind != dw::fs::EntryKind::File) return dw::fs::WalkControl::Continue;
+            ++seen;
+            if (seen % kLargeProgressEvery == 0 && progress) progress(seen, item.to_path());
+            if (item.size >= min_bytes) {
+                candidates.push_back({item.size, item.last_write, paths.size()});
+                paths.append(item.path);
+                paths.push_back(dw::fs::NativeChar{});
+            }
+            return dw::fs::WalkControl::Continue;
+        },
+        [](const dw::fs::WalkItem& folder) { return is_pruned_folder(folder.name); });
+    if (!completed) return dw::fail(dw::TaskError::cancelled());
+
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.bytes > b.bytes; });
+    if (candidates.size() > kMaxLargeFiles) candidates.resize(kMaxLargeFiles);
+
+    LargeFilesReport report;
+    report.root = canonical_root;
+    report.scanned_files = seen;
+    report.files.reserve(candidates.size());
+    for (const Candidate& candidate : candidates) {
+        LargeFile file;
+        file.path = std::filesystem::path(dw::fs::NativeString(paths.c_str() + candidate.path));
+        file.name = file.path.filename();
+        file.bytes = candidate.bytes;
+        file.modified_days_ago = dw::fs::whole_days_between(candidate.last_write, started);
+        file.kind = kind_of(dw::fs::path_to_text(file.name));
+        report.total_bytes += candidate.bytes;
+        report.files.push_back(std::move(file));
+    }
+    return report;
+}
+
+}  // namespace dw::scan
