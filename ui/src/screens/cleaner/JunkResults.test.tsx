@@ -33,8 +33,12 @@ describe('junk results', () => {
     expect(screen.queryAllByRole('checkbox')).toHaveLength(2);
 
     fireEvent.click(screen.getByRole('button', { name: 'Caches' }));
-    expect(screen.getAllByRole('checkbox', { name: /^Select f\d+$/ })).toHaveLength(200);
+    // Counted by selector: role queries over hundreds of rows are slow in jsdom.
+    const rows = document.querySelectorAll('.cat-entries .entry-row');
+    expect(rows).toHaveLength(200);
+    expect(rows[199].getAttribute('title')).toBe('C:\\Cache\\f199');
     expect(screen.getByText('…and 4,800 more (still included when the category is selected)')).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Caches' }));
 
     fireEvent.click(cleanButton());
     const dialog = screen.getByRole('dialog');
@@ -58,7 +62,7 @@ describe('junk results', () => {
     const result = { freedBytes: 50000, deletedCount: 5000, failedCount: 0 };
     await act(async () => clean.resolve(result));
     expect(onDone).toHaveBeenCalledWith(result, 'trash');
-  });
+  }, 20_000);
 
   it('a category not selected by default goes off → mixed → on → off', () => {
     show(junkReport([category('Logs', [entry('/l/a', 1024), entry('/l/b', 2048)])]));
