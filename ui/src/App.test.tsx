@@ -1,0 +1,204 @@
+import { act, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { App } from './App';
+import { BackendProvider } from './bridge/BackendContext';
+import type { Settings } from './bridge/records';
+import { category, entry, FakeBackend, junkReport } from './testing/fakeBackend';
+
+const SETTINGS: Settings = {
+  scheduleEnabled: false,
+  intervalHours: 168,
+  thresholdBytes: 2147483648,
+  launchAtLogin: false,
+  minimiseToTray: true,
+  defaultCleanMode: 'trash',
+  telemetryEnabled: true,
+  autoCheckUpdates: false,
+};
+
+function start() {
+  const fake = new FakeBackend();
+  const view = render(
+    <BackendProvider value={fake.client}>
+      <App />
+    </BackendProvider>,
+  );
+  return { fake, view };
+}
+
+const settle = (call: { resolve(v: unknown): void }, value: unknown) => act(async () => call.resolve(value));
+const fail = (call: { reject(v: unknown): void }, reason: unknown) => act(async () => call.reject(reason));
+const heading = () => screen.getAllByRole('heading')[0].textContent;
+const navTo = (label: string) => fireEvent.click(screen.getByRole('button', { name: label }));
+
+const REPORT = junkReport([category('Caches', [entry('/c/a', 4096)], { defaultSelected: true })]);
+
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+describe('frame', () => {
+  it('opens at home, reads the settings once and holds one subscription of each kind', () => {
+    const { fake, view } = start();
+    expect(heading()).toBe('What would you like to tidy?');
+    expect(fake.callsOf('getSettings')).toHaveLength(1);
+    expect([...fake.appEvents.keys()].sort()).toEqual(['scheduled-scan', 'tray-scan-requested']);
+    expect(fake.subscriptionCount()).toBe(3);
+    view.unmount();
+    expect(fake.subscriptionCount()).toBe(0);
+  });
+
+  it('runs a tray-requested junk scan with its progress, then shows the results', async () => {
+    const { fake } = start();
+    act(() => fake.emit('tray-scan-requested'));
+    expect(screen.getByRole('button', { name: 'Disk Cleaner' }).getAttribute('aria-current')).toBe('page');
+    expect(screen.getByText('0%')).toBeTruthy();
+
+    const scan = fake.last('scanJunk');
+    act(() => (scan.args[0] as (p: unknown) => void)({ percent: 37, currentPath: 'C:\\Temp\\x.tmp' }));
+    expect(screen.getByText('37%')).toBeTruthy();
+    expect(screen.getByText('C:\\Temp\\x.tmp')).toBeTruthy();
+
+    fireEvent.click(screen.getByRole('button', { name: 'Stop' }));
+    expect(fake.callsOf('cancelScan')).toHaveLength(1);
+
+    await settle(scan, REPORT);
+    expect(screen.getByRole('img', { name: 'Breakdown: 4.00 KB' })).toBeTruthy();
+    expect(screen.getByRole('checkbox', { name: 'Select Caches' }).getAttribute('aria-checked')).toBe('true');
+  });
+
+  it('ignores the tray while a duplicate scan runs, and starts the junk scan after it ends', async () => {
+    const { fake } = start();
+    act(() => fake.drop('/home/u/Photos'));
+    expect(fake.last('scanDuplicates').args[0]).toBe('/home/u/Photos');
+    expect(heading()).toBe('Duplicate Finder');
+
+    act(() => fake.emit('tray-scan-requested'));
+    act(() => fake.drop('/somewhere/else'));
+    expect(fake.callsOf('scanJunk')).toHaveLength(0);
+    expect(fake.callsOf('scanDuplicates')).toHaveLength(1);
+    expect(heading()).toBe('Duplicate Finder');
+
+    await fail(fake.last('scanDuplicates'), 'operation cancelled');
+    act(() => fake.emit('tray-scan-requested'));
+    expect(fake.callsOf('scanJunk')).toHaveLength(1);
+    expect(screen.getByText('0%')).toBeTruthy();
+  });
+
+  it('scans a dropped folder for duplicates, or for large files on that screen', () => {
+    const { fake } = start();
+    navTo('Large & Old Files');
+    act(() => fake.drop('/data/videos'));
+    expect(fake.last('scanLargeFiles').args.slice(0, 2)).toEqual(['/data/videos', 52_428_800]);
+    expect(fake.callsOf('scanDuplicates')).toHaveLength(0);
+  });
+
+  it('shows the Disk Cleaner on a scheduled scan without scanning', () => {
+    const { fake } = start();
+    act(() => fake.emit('scheduled-scan', 3221225472));
+    expect(screen.getByRole('button', { name: 'Scan this device' })).toBeTruthy();
+    expect(fake.callsOf('scanJunk')).toHaveLength(0);
+  });
+
+  it('keeps the earlier report when a scan fails, and hides it while another tool scans', async () => {
+    const { fake } = start();
+    navTo('Disk Cleaner');
+    fireEvent.click(screen.getByRole('button', { name: 'Scan this device' }));
+    await settle(fake.last('scanJunk'), REPORT);
+
+    fireEvent.click(screen.getByRole('button', { name: 'Scan again' }));
+    expect(screen.getByRole('button', { name: 'Stop' })).toBeTruthy();
+    await fail(fake.last('scanJunk'), 'operation cancelled');
+    expect(screen.getByRole('img', { name: 'Breakdown: 4.00 KB' })).toBeTruthy();
+
+    act(() => fake.drop('/home/u'));
+    navTo('Disk Cleaner');
+    expect(screen.getByRole('button', { name: 'Scan this device' })).toBeTruthy();
+    await settle(fake.last('scanDuplicates'), { root: '/home/u', scannedFiles: 0, wastedBytes: 0, groups: [] });
+    expect(screen.getByRole('img', { name: 'Breakdown: 4.00 KB' })).toBeTruthy();
+  });
+
+  it('hands a finished clean to the summary and drops the report it came from, wherever the user went', async () => {
+    const { fake } = start();
+    await settle(fake.last('getSettings'), { ...SETTINGS, defaultCleanMode: 'permanent' });
+    navTo('Disk Cleaner');
+    fireEvent.click(screen.getByRole('button', { name: 'Scan this device' }));
+    await settle(fake.last('scanJunk'), REPORT);
+
+    fireEvent.click(screen.getByRole('button', { name: 'Clean' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Delete permanently' }));
+    expect(fake.last('cleanFiles').args[1]).toBe('permanent');
+
+    navTo('Startup Items');
+    await settle(fake.last('cleanFiles'), { freedBytes: 4096, deletedCount: 1, failedCount: 0 });
+    expect(screen.getByRole('heading', { name: 'Cleaning complete' })).toBeTruthy();
+    expect(screen.getByText(/You've freed/).textContent).toBe("You've freed 4.00 KB of space");
+
+    fireEvent.click(screen.getByRole('button', { name: 'Back to all tools' }));
+    expect(heading()).toBe('What would you like to tidy?');
+    navTo('Disk Cleaner');
+    expect(screen.getByRole('button', { name: 'Scan this device' })).toBeTruthy();
+  });
+
+  it('discards a screen’s inner state when it is left, but keeps it when it is chosen again', async () => {
+    const { fake } = start();
+    navTo('Disk Cleaner');
+    fireEvent.click(screen.getByRole('button', { name: 'Scan this device' }));
+    await settle(fake.last('scanJunk'), REPORT);
+    fireEvent.click(screen.getByRole('checkbox', { name: 'Select Caches' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Caches' }));
+
+    navTo('Disk Cleaner');
+    expect(screen.getByRole('checkbox', { name: 'Select Caches' }).getAttribute('aria-checked')).toBe('false');
+    expect(screen.getByRole('button', { name: 'Caches' }).getAttribute('aria-expanded')).toBe('true');
+
+    navTo('Settings');
+    navTo('Disk Cleaner');
+    expect(screen.getByRole('checkbox', { name: 'Select Caches' }).getAttribute('aria-checked')).toBe('true');
+    expect(screen.getByRole('button', { name: 'Caches' }).getAttribute('aria-expanded')).toBe('false');
+  });
+});
+
+describe('automatic update checks', () => {
+  it('check 4 s after the settings arrive, daily and when back online; "Not now" hides the bar until the next find', async () => {
+    vi.useFakeTimers();
+    const { fake } = start();
+    await settle(fake.last('getSettings'), { ...SETTINGS, autoCheckUpdates: true });
+
+    act(() => vi.advanceTimersByTime(3999));
+    expect(fake.callsOf('checkForUpdate')).toHaveLength(0);
+    act(() => vi.advanceTimersByTime(1));
+    expect(fake.callsOf('checkForUpdate')).toHaveLength(1);
+    await settle(fake.last('checkForUpdate'), { version: '0.2.0', notes: '' });
+
+    const bar = screen.getByRole('status');
+    expect(bar.textContent).toContain('Version 0.2.0 of Dustwick is available.');
+    fireEvent.click(screen.getByRole('button', { name: 'Dismiss until next launch' }));
+    expect(screen.queryByRole('status')).toBeNull();
+
+    act(() => window.dispatchEvent(new Event('online')));
+    expect(fake.callsOf('checkForUpdate')).toHaveLength(2);
+    await fail(fake.last('checkForUpdate'), 'no network');
+    expect(screen.queryByRole('status')).toBeNull();
+
+    act(() => vi.advanceTimersByTime(86_400_000));
+    expect(fake.callsOf('checkForUpdate')).toHaveLength(3);
+    await settle(fake.last('checkForUpdate'), { version: '0.2.0', notes: '' });
+    fireEvent.click(screen.getByRole('button', { name: 'See what is new' }));
+    expect(heading()).toBe('Settings');
+  });
+
+  it('never checks when the settings say no or cannot be read', async () => {
+    vi.useFakeTimers();
+    const off = start();
+    await settle(off.fake.last('getSettings'), SETTINGS);
+    const unread = start();
+    await fail(unread.fake.last('getSettings'), 'io error');
+    act(() => {
+      vi.advanceTimersByTime(86_400_000 + 4000);
+      window.dispatchEvent(new Event('online'));
+    });
+    expect(off.fake.callsOf('checkForUpdate')).toHaveLength(0);
+    expect(unread.fake.callsOf('checkForUpdate')).toHaveLength(0);
+  });
+});

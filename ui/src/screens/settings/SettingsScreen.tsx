@@ -1,0 +1,5 @@
+import { ResultsBar } from '../../components/ResultsBar';
+
+export function SettingsScreen() {
+  return <ResultsBar title="Settings" />;
+}

@@ -1,0 +1,104 @@
+// A back-end client for component tests: every call waits until the test
+// settles it, progress callbacks and event handlers are kept for the test to
+// drive.
+
+import { vi } from 'vitest';
+import type { Backend } from '../bridge/backend';
+import type { JunkCategory, JunkEntry, JunkReport } from '../bridge/records';
+
+export interface PendingCall {
+  method: keyof Backend;
+  args: unknown[];
+  resolve(value: unknown): void;
+  reject(reason: unknown): void;
+}
+
+export class FakeBackend {
+  calls: PendingCall[] = [];
+  appEvents = new Map<string, Set<(payload: unknown) => void>>();
+  drops = new Set<(path: string) => void>();
+
+  private pending(method: keyof Backend) {
+    return (...args: unknown[]) =>
+      new Promise((resolve, reject) => {
+        this.calls.push({ method, args, resolve, reject });
+      });
+  }
+
+  readonly client: Backend = {
+    scanJunk: this.pending('scanJunk') as Backend['scanJunk'],
+    cleanFiles: this.pending('cleanFiles') as Backend['cleanFiles'],
+    scanDuplicates: this.pending('scanDuplicates') as Backend['scanDuplicates'],
+    scanLargeFiles: this.pending('scanLargeFiles') as Backend['scanLargeFiles'],
+    listApps: this.pending('listApps') as Backend['listApps'],
+    runUninstaller: this.pending('runUninstaller'),
+    listStartupItems: this.pending('listStartupItems') as Backend['listStartupItems'],
+    setStartupEnabled: this.pending('setStartupEnabled'),
+    defaultScanRoot: this.pending('defaultScanRoot') as Backend['defaultScanRoot'],
+    cancelScan: this.pending('cancelScan'),
+    openSitePage: this.pending('openSitePage'),
+    canSelfUpdate: this.pending('canSelfUpdate') as Backend['canSelfUpdate'],
+    prepareUninstall: this.pending('prepareUninstall') as Backend['prepareUninstall'],
+    getSettings: this.pending('getSettings') as Backend['getSettings'],
+    saveSettings: this.pending('saveSettings'),
+    pickFolder: this.pending('pickFolder') as Backend['pickFolder'],
+    checkForUpdate: this.pending('checkForUpdate') as Backend['checkForUpdate'],
+    canInstallInPlace: this.pending('canInstallInPlace') as Backend['canInstallInPlace'],
+    installUpdate: this.pending('installUpdate') as Backend['installUpdate'],
+    onAppEvent: vi.fn((name: string, handler: (payload: unknown) => void) => {
+      if (!this.appEvents.has(name)) this.appEvents.set(name, new Set());
+      this.appEvents.get(name)!.add(handler);
+      return () => this.appEvents.get(name)!.delete(handler);
+    }),
+    onFolderDrop: vi.fn((handler: (path: string) => void) => {
+      this.drops.add(handler);
+      return () => this.drops.delete(handler);
+    }),
+  };
+
+  /** The calls of one method, oldest first. */
+  callsOf(method: keyof Backend): PendingCall[] {
+    return this.calls.filter((c) => c.method === method);
+  }
+
+  last(method: keyof Backend): PendingCall {
+    const all = this.callsOf(method);
+    if (all.length === 0) throw new Error(`${method} was not called`);
+    return all[all.length - 1];
+  }
+
+  emit(name: string, payload: unknown = null) {
+    for (const h of [...(this.appEvents.get(name) ?? [])]) h(payload);
+  }
+
+  drop(path: string) {
+    for (const h of [...this.drops]) h(path);
+  }
+
+  subscriptionCount(): number {
+    let n = this.drops.size;
+    for (const set of this.appEvents.values()) n += set.size;
+    return n;
+  }
+}
+
+export function entry(path: string, bytes: number, extra: Partial<JunkEntry> = {}): JunkEntry {
+  const name = path.split(/[/\\]/).pop() ?? path;
+  return { path, name, bytes, files: 1, isDir: false, ...extra };
+}
+
+export function category(id: string, entries: JunkEntry[], extra: Partial<JunkCategory> = {}): JunkCategory {
+  return {
+    id,
+    name: id,
+    totalBytes: entries.reduce((sum, e) => sum + e.bytes, 0),
+    lockedCount: 0,
+    entries,
+    defaultSelected: false,
+    ...extra,
+  };
+}
+
+export function junkReport(categories: JunkCategory[]): JunkReport {
+  return { categories, totalBytes: categories.reduce((sum, c) => sum + c.totalBytes, 0) };
+}
