@@ -1,4 +1,5 @@
 // The platform services that commands use, gathered so a shell (or a test) can hand in its own.
+// A service a shell does not offer stays null; commands that need it report that plainly.
 #pragma once
 
 namespace dw {
@@ -6,11 +7,17 @@ namespace dw {
 class Environment;
 class KnownFolders;
 class Autostart;
+class LinkOpener;
+class Notifier;
+class RecycleBin;
 
 struct Services {
     Environment* environment = nullptr;
     KnownFolders* folders = nullptr;
     Autostart* autostart = nullptr;
+    LinkOpener* links = nullptr;
+    Notifier* notifier = nullptr;
+    RecycleBin* recycle_bin = nullptr;
 };
 
 }  // namespace dw
