@@ -1,0 +1,194 @@
+#include "shell/gtk/desktop_program.hpp"
+
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include "lib/application.hpp"
+#include "platform/environment.hpp"
+#include "platform/linux/libnotify_notifier.hpp"
+#include "platform/linux/xdg_autostart.hpp"
+#include "platform/linux/xdg_known_folders.hpp"
+#include "settings/settings_store.hpp"
+#include "shell/gtk/app_icon.hpp"
+#include "shell/gtk/gtk_ui_dispatcher.hpp"
+#include "shell/gtk/main_window.hpp"
+#include "shell/gtk/page_channel.hpp"
+#include "shell/gtk/shell_commands.hpp"
+#include "shell/gtk/startup_failures.hpp"
+#include "shell/gtk/tray_icon.hpp"
+
+namespace dw {
+namespace {
+
+// The event loop and how it ended.
+class EventLoop {
+public:
+    EventLoop() : loop_(g_main_loop_new(nullptr, FALSE)) {}
+    ~EventLoop() { g_main_loop_unref(loop_); }
+    EventLoop(const EventLoop&) = delete;
+    EventLoop& operator=(const EventLoop&) = delete;
+
+    void run() { g_main_loop_run(loop_); }
+    bool running() const { return g_main_loop_is_running(loop_); }
+    void quit(int code) {
+        code_ = code;
+        g_main_loop_quit(loop_);
+    }
+    void restart() {
+        restart_ = true;
+        g_main_loop_quit(loop_);
+    }
+    int code() const { return code_; }
+    bool restart_requested() const { return restart_; }
+
+private:
+    GMainLoop* loop_;
+    int code_ = 0;
+    bool restart_ = false;
+};
+
+class DesktopProgram {
+public:
+    explicit DesktopProgram(const DesktopHooks& hooks)
+        : hooks_(hooks),
+          executable_(current_executable()),
+          folders_(environment_),
+          autostart_(folders_, executable_),
+          app_(ui_, services()),
+          shell_({[this] { return window_ ? window_->window() : nullptr; }, [this] { loop_.restart(); }}),
+          channel_(app_.bridge(), app_.events(), ui_, shell_) {}
+
+    DesktopExit run(int& argc, char**& argv);
+
+private:
+    // The shell services in their order: dialogs and process control are the shell commands;
+    // the updater and the link opener are not part of this program yet.
+    Services services() {
+        Services s;
+        s.environment = &environment_;
+        s.folders = &folders_;
+        s.notifier = &notifier_;
+        s.autostart = &autostart_;
+        return s;
+    }
+    DesktopExit ended(int code) { return {code, false, executable_}; }
+    Expected<void, std::string> create_window();
+    Expected<void, std::string> setup_step();
+    void on_tray(std::string_view id);
+    void stop();
+
+    const DesktopHooks& hooks_;
+    std::filesystem::path executable_;
+    ProcessEnvironment environment_;
+    XdgKnownFolders folders_;
+    LibnotifyNotifier notifier_;
+    XdgAutostart autostart_;
+    GtkUiDispatcher ui_;  // outlives the application, whose threads post to it until they end
+    Application app_;
+    EventLoop loop_;
+    ShellCommands shell_;
+    PageChannel channel_;
+    std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<TrayIcon> tray_;
+};
+
+DesktopExit DesktopProgram::run(int& argc, char**& argv) {
+    app_.register_commands();
+    if (hooks_.add_commands) hooks_.add_commands(app_);
+    channel_.set_message_observer(hooks_.page_message);
+
+    if (!gtk_init_check(&argc, &argv)) {
+        std::cerr << run_failure("could not open the display") << "\n";
+        return ended(1);
+    }
+    g_set_prgname("dustwick");
+    g_set_application_name("Dustwick");
+    if (auto started = notifier_.init("Dustwick"); !started) {
+        std::cerr << run_failure(started.error()) << "\n";
+        return ended(1);
+    }
+
+    // Nothing from the page is served before the setup step: calls wait for the loop.
+    if (auto created = create_window(); !created) {
+        std::cerr << setup_failure(created.error()) << "\n";
+        return ended(1);
+    }
+    if (auto set_up = setup_step(); !set_up) {
+        std::cerr << setup_failure(setup_hook_failure(set_up.error())) << "\n";
+        stop();
+        return ended(1);
+    }
+
+    loop_.run();
+    stop();
+    return {loop_.code(), loop_.restart_requested(), executable_};
+}
+
+Expected<void, std::string> DesktopProgram::create_window() {
+    MainWindow::Events events;
+    events.keep_on_close = [this] { return load_settings(folders_).minimise_to_tray; };
+    events.closing = [this] {
+        channel_.disconnect();
+        if (loop_.running()) loop_.quit(0);
+    };
+    events.dropped = [this](std::vector<std::string> paths) { channel_.deliver_drop(paths); };
+    auto created = MainWindow::create(std::move(events));
+    if (!created) return fail(std::move(created).error());
+    window_ = std::move(*created);
+
+    channel_.connect(window_->view());
+    if (hooks_.view_created) hooks_.view_created(window_->view());
+    window_->load_page();
+    window_->open();
+    return {};
+}
+
+Expected<void, std::string> DesktopProgram::setup_step() {
+    if (auto ok = app_.run_setup(); !ok) return ok;
+    auto icon = write_app_icon_file(std::filesystem::path(g_get_user_runtime_dir()) / "dustwick");
+    auto tray = TrayIcon::create(icon, [this](std::string_view id) { on_tray(id); });
+    if (!tray) return fail(std::move(tray).error());
+    tray_ = std::move(*tray);
+    return {};
+}
+
+void DesktopProgram::on_tray(std::string_view id) {
+    if (id == "open" || id == "scan") {
+        if (!window_) return;
+        window_->bring_back();
+        if (id == "scan") app_.events().emit_event("tray-scan-requested", Json());
+    } else if (id == "quit") {
+        loop_.quit(0);
+    }
+}
+
+void DesktopProgram::stop() {
+    // The back end's threads end first: a reply or event they post now is never delivered.
+    app_.shutdown();
+    channel_.disconnect();
+    tray_.reset();
+    window_.reset();
+}
+
+}  // namespace
+
+DesktopExit run_desktop(int& argc, char**& argv, const DesktopHooks& hooks) {
+    DesktopProgram program(hooks);
+    return program.run(argc, argv);
+}
+
+int finish_desktop(const DesktopExit& exit, char** argv) {
+    if (!exit.restart) return exit.code;
+    const std::string file = exit.executable.empty() ? std::string("/proc/self/exe") : exit.executable.string();
+    ::execv(file.c_str(), argv);
+    std::cerr << run_failure("could not restart: " + std::string(std::strerror(errno))) << "\n";
+    return 1;
+}
+
+}  // namespace dw
