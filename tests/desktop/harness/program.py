@@ -1,0 +1,138 @@
+"""A copy of the desktop program started in a scratch home, and what it reports."""
+
+import json
+import os
+import subprocess
+import tempfile
+import threading
+import time
+
+
+def scratch_environment(root):
+    """HOME and the XDG folders inside `root`, and the settings the tests run WebKit with."""
+    folders = {
+        'HOME': 'home',
+        'XDG_CONFIG_HOME': 'config',
+        'XDG_DATA_HOME': 'data',
+        'XDG_CACHE_HOME': 'cache',
+        'XDG_STATE_HOME': 'state',
+        'XDG_RUNTIME_DIR': 'runtime',
+    }
+    env = dict(os.environ)
+    for var, name in folders.items():
+        path = os.path.join(root, name)
+        os.makedirs(path, mode=0o700, exist_ok=True)
+        env[var] = path
+    env['WEBKIT_DISABLE_COMPOSITING_MODE'] = '1'
+    env['GDK_BACKEND'] = 'x11'
+    env['NO_AT_BRIDGE'] = '1'
+    return env
+
+
+def wait_until(check, timeout, what, interval=0.05):
+    """Polls `check` until it returns something true, and returns that; fails after `timeout`."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = check()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f'timed out after {timeout} s waiting for {what}')
+        time.sleep(interval)
+
+
+class Program:
+    """One running copy. For the probe build, each JSON line it prints is kept as a record."""
+
+    def __init__(self, binary, work_dir, settings=None):
+        self.scratch = tempfile.mkdtemp(prefix='scratch-', dir=work_dir)
+        self.env = scratch_environment(self.scratch)
+        if settings is not None:
+            self.write_settings(settings)
+        self.stderr_path = os.path.join(self.scratch, 'stderr.txt')
+        self.records = []
+        self._lock = threading.Lock()
+        self.started = time.monotonic()
+        self.proc = subprocess.Popen(
+            [binary], env=self.env, cwd=self.scratch, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+            stderr=open(self.stderr_path, 'wb'))
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader.start()
+
+    @property
+    def pid(self):
+        return self.proc.pid
+
+    def settings_path(self):
+        return os.path.join(self.env['XDG_CONFIG_HOME'], 'Dustwick', 'settings.json')
+
+    def write_settings(self, settings):
+        path = self.settings_path()
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, 'w') as f:
+            json.dump(settings, f, indent=2)
+
+    def _read(self):
+        for raw in self.proc.stdout:
+            try:
+                record = json.loads(raw)
+            except ValueError:
+                continue
+            record['_seen'] = time.monotonic()
+            with self._lock:
+                self.records.append(record)
+
+    def mark(self):
+        """A position in the records: wait_for(..., after=mark) looks only at later ones."""
+        with self._lock:
+            return len(self.records)
+
+    def find(self, predicate, after=0):
+        with self._lock:
+            return [r for r in self.records[after:] if predicate(r)]
+
+    def wait_for(self, predicate, what, after=0, timeout=20):
+        def check():
+            found = self.find(predicate, after)
+            if found:
+                return found[0]
+            if self.proc.poll() is not None:
+                raise AssertionError(f'the program ended with {self.proc.returncode} while waiting for {what}')
+            return None
+        return wait_until(check, timeout, what)
+
+    def run_script(self, script):
+        self.proc.stdin.write((script.replace('\n', ' ') + '\n').encode())
+        self.proc.stdin.flush()
+
+    def post(self, call_id, command, args=None):
+        """Posts a call through the page's own channel, as the page's transport does."""
+        message = json.dumps({'id': call_id, 'cmd': command, 'args': args if args is not None else {}})
+        self.run_script(f'window.webkit.messageHandlers.dustwick.postMessage({message});')
+
+    def wait_reply(self, call_id, after=0, timeout=20):
+        record = self.wait_for(lambda r: r.get('kind') == 'reply' and r['args'][0] == call_id,
+                               f'the reply to call {call_id}', after, timeout)
+        return record['args'][1]
+
+    def alive(self):
+        return self.proc.poll() is None
+
+    def wait_exit(self, timeout=20):
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f'the program did not end within {timeout} s')
+
+    def stderr(self):
+        with open(self.stderr_path, 'rb') as f:
+            return f.read().decode(errors='replace')
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()

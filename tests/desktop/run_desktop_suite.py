@@ -1,0 +1,394 @@
+"""The desktop program's tests: the real program under Xvfb, with a session bus of its own.
+
+    run_desktop_suite.py BUILD_DIR
+
+Runs `dustwick` (the shipped program) for the window, close and tray-open checks, and
+`dustwick-desktop-probe` (the same program with a page probe and two test commands) for
+everything that must be seen from inside the page. Screenshots go to BUILD_DIR/desktop-screenshots.
+Prints one line per check and ends with "N passed, N failed".
+"""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import time
+import traceback
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from harness.program import Program, wait_until  # noqa: E402
+from harness.tray import SessionBus, TrayItem  # noqa: E402
+from harness.x11 import Screen  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ALL_SETTINGS = {
+    'scheduleEnabled': False, 'intervalHours': 168, 'thresholdBytes': 2147483648, 'launchAtLogin': False,
+    'minimiseToTray': True, 'defaultCleanMode': 'trash', 'telemetryEnabled': True, 'autoCheckUpdates': True,
+}
+
+
+class Context:
+    def __init__(self, build_dir):
+        self.dustwick = os.path.join(build_dir, 'src', 'shell', 'dustwick')
+        self.probe = os.path.join(build_dir, 'tests', 'desktop', 'dustwick-desktop-probe')
+        self.work = os.path.join(build_dir, 'desktop-tests')
+        self.shots = os.path.join(build_dir, 'desktop-screenshots')
+        for folder in (self.work, self.shots):
+            shutil.rmtree(folder, ignore_errors=True)
+            os.makedirs(folder)
+        self.screen = Screen()
+        self.bus = SessionBus()
+        self.passed = 0
+        self.failed = 0
+        self.measurements = []
+
+    def check(self, name, body):
+        try:
+            body()
+        except Exception as error:  # a failed check must not stop the others
+            self.failed += 1
+            print(f'FAIL {name}: {error}', flush=True)
+            if not isinstance(error, AssertionError):
+                traceback.print_exc()
+        else:
+            self.passed += 1
+            print(f'PASS {name}', flush=True)
+
+    def measure(self, what, value):
+        self.measurements.append((what, value))
+        print(f'MEASURE {what}: {value}', flush=True)
+
+    def main_window(self, program, timeout=20):
+        def shown():
+            window = self.screen.window_with_role(program.pid, 'main')
+            return window if window is not None and self.screen.viewable(window) else None
+        return wait_until(shown, timeout, 'the main window on screen')
+
+    def wait_hidden(self, window):
+        wait_until(lambda: not self.screen.viewable(window), 10, 'the main window to be hidden')
+
+    def tray(self, program):
+        return wait_until(lambda: TrayItem.of_process(self.bus, program.pid), 10, 'the tray icon on the bus')
+
+
+# --- helpers -----------------------------------------------------------------------------------
+
+
+def process_tree(pid):
+    children = {}
+    for entry in os.listdir('/proc'):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f'/proc/{entry}/stat') as f:
+                ppid = int(f.read().rsplit(')', 1)[1].split()[1])
+        except (OSError, IndexError, ValueError):
+            continue
+        children.setdefault(ppid, []).append(int(entry))
+    tree = [pid]
+    for p in tree:
+        tree.extend(children.get(p, []))
+    return tree
+
+
+def pss_kib(pid):
+    try:
+        with open(f'/proc/{pid}/smaps_rollup') as f:
+            for line in f:
+                if line.startswith('Pss:'):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def command_name(pid):
+    try:
+        with open(f'/proc/{pid}/comm') as f:
+            return f.read().strip()
+    except OSError:
+        return '?'
+
+
+def is_reply(call_id):
+    return lambda r: r.get('kind') == 'reply' and r['args'][0] == call_id
+
+
+def is_event(name):
+    return lambda r: r.get('kind') == 'event' and r['args'][0] == name
+
+
+def is_message(command):
+    return lambda r: r.get('kind') == 'message' and r['message'].get('cmd') == command
+
+
+# --- the shipped program ------------------------------------------------------------------------
+
+
+def window_session(ctx):
+    program = Program(ctx.dustwick, ctx.work)
+    screen = ctx.screen
+    state = {}
+
+    def window_appears_with_the_page():
+        window = ctx.main_window(program)
+        state['window'] = window
+        assert screen.title(window) == 'Dustwick', screen.title(window)
+        x, y, width, height = screen.geometry(window)
+        assert (width, height) == (1100, 720), (width, height)
+        screen_width, screen_height = screen.size()
+        assert (x, y) == ((screen_width - 1100) // 2, (screen_height - 720) // 2), ('not centred', x, y)
+        assert screen.minimum_size(window) == (900, 620), screen.minimum_size(window)
+        assert screen.has_icon(window), 'the window has no icon'
+        shot = os.path.join(ctx.shots, 'main-window.png')
+
+        def drawn():
+            screen.screenshot(window, shot)
+            return screen.colour_count(shot) > 500
+        wait_until(drawn, 20, 'the page drawn in the window', interval=0.2)
+        ctx.measure('start to page drawn, shipped program (screenshot polling)',
+                    f'{time.monotonic() - program.started:.2f} s')
+
+    def close_hides_with_no_settings_file_and_tray_opens_again():
+        window = state['window']
+        assert not os.path.exists(program.settings_path())
+        screen.request_close(window)
+        ctx.wait_hidden(window)
+        tray = ctx.tray(program)  # answering over the bus: the process lives on
+        assert program.alive()
+        tray.click('Open Dustwick')
+        wait_until(lambda: screen.viewable(window), 10, 'the window shown again')
+        state['tray'] = tray
+
+    def a_second_copy_runs_with_its_own_tray_icon():
+        second = Program(ctx.dustwick, ctx.work)
+        try:
+            ctx.main_window(second)
+            assert ctx.tray(second).name != state['tray'].name
+        finally:
+            second.stop()
+
+    def close_exits_with_0_when_the_setting_is_off():
+        settings = dict(ALL_SETTINGS, minimiseToTray=False)
+        program.write_settings(settings)  # read afresh at the close, no restart
+        screen.request_close(state['window'])
+        assert program.wait_exit() == 0, program.stderr()
+        assert not ctx.bus.has_name(state['tray'].name), 'the tray icon outlived the program'
+
+    try:
+        ctx.check('window appears titled Dustwick, 1100x720, min 900x620, centred, with its icon and the page drawn',
+                  window_appears_with_the_page)
+        ctx.check('close with no settings file hides the window; "Open Dustwick" shows it again',
+                  close_hides_with_no_settings_file_and_tray_opens_again)
+        ctx.check('a second copy runs beside the first with its own tray icon', a_second_copy_runs_with_its_own_tray_icon)
+        ctx.check('close with minimiseToTray false ends the program with 0 and removes the tray icon',
+                  close_exits_with_0_when_the_setting_is_off)
+    finally:
+        program.stop()
+
+
+# --- the probe build ----------------------------------------------------------------------------
+
+
+def probe_session(ctx, notifications_log):
+    program = Program(ctx.probe, ctx.work)
+    screen = ctx.screen
+    state = {}
+
+    def page_renders():
+        rendered = program.wait_for(lambda r: r.get('kind') == 'rendered', 'the first rendered page')
+        assert 'What would you like to tidy?' in rendered['text'], rendered['text']
+        ctx.measure('start to first rendered page (probe build)', f'{rendered["_seen"] - program.started:.2f} s')
+        tree = process_tree(program.pid)
+        parts = [(command_name(p), pss_kib(p)) for p in tree]
+        total = sum(k for _, k in parts)
+        ctx.measure('PSS of the whole process tree after the first render',
+                    f'{total / 1024:.0f} MiB (' + ', '.join(f'{n} {k / 1024:.0f}' for n, k in parts) + ')')
+        state['window'] = ctx.main_window(program)
+
+    def command_round_trip():
+        asked = program.wait_for(is_message('get_settings'), "the page's own get_settings call")
+        own = program.wait_for(is_reply(asked['message']['id']), "the reply to the page's get_settings")
+        assert own['args'][1]['ok']['minimiseToTray'] is True, own
+        mark = program.mark()
+        program.post(900001, 'get_settings')
+        assert set(program.wait_reply(900001, mark)['ok']) == set(ALL_SETTINGS)
+        program.post(900002, 'Scan_Junk')
+        assert program.wait_reply(900002, mark) == {'error': 'Command Scan_Junk not found'}
+
+    def worker_event_reaches_the_page():
+        mark = program.mark()
+        program.post(900010, 'probe_emit_from_worker')
+        event = program.wait_for(is_event('probe-worker-event'), 'the worker event', mark)
+        assert event['args'][1] == {'onUiThread': False}, event
+        assert program.wait_reply(900010, mark) == {'ok': None}
+
+    def shell_commands_answer():
+        mark = program.mark()
+        unavailable = {'error': 'Updates are not available in this version of Dustwick.'}
+        cases = [(900020, 'shell:check_update', unavailable),
+                 (900021, 'shell:download_and_install', unavailable),
+                 (900022, 'shell:nope', {'error': 'Command shell:nope not found'})]
+        for call_id, command, _ in cases:
+            program.post(call_id, command, {'version': '9.9.9'} if 'download' in command else {})
+        for call_id, command, expected in cases:
+            assert program.wait_reply(call_id, mark) == expected, command
+
+    def saving_settings_registers_launch_at_login():
+        mark = program.mark()
+        program.post(900025, 'save_settings', {'newSettings': dict(ALL_SETTINGS, launchAtLogin=True)})
+        assert program.wait_reply(900025, mark) == {'ok': None}
+        entry = os.path.join(program.env['XDG_CONFIG_HOME'], 'autostart', 'dustwick.desktop')
+        with open(entry) as f:
+            text = f.read()
+        assert f'Exec="{ctx.probe}"' in text, text
+
+    def notification_reaches_the_daemon():
+        mark = program.mark()
+        program.post(900030, 'probe_notify', {'title': 'Clutter is building up', 'body': 'There is 3.1 GB to clean.'})
+        assert program.wait_reply(900030, mark) == {'ok': None}
+
+        def recorded():
+            if not os.path.exists(notifications_log):
+                return None
+            with open(notifications_log) as f:
+                return [json.loads(line) for line in f]
+        notes = wait_until(recorded, 10, 'the notification at the daemon')
+        assert notes == [{'app': 'Dustwick', 'summary': 'Clutter is building up',
+                          'body': 'There is 3.1 GB to clean.'}], notes
+
+    def folder_dialog_answers_null_or_the_folder():
+        chosen = os.path.join(program.scratch, 'home', 'Photos 2024')
+        os.makedirs(chosen)
+        mark = program.mark()
+        program.post(900040, 'shell:pick_folder')
+        dialog = wait_until(lambda: screen.window_titled(program.pid, 'Choose a folder'), 10, 'the folder dialog')
+        screen.screenshot(dialog, os.path.join(ctx.shots, 'folder-dialog.png'))
+        screen.request_close(dialog)
+        assert program.wait_reply(900040, mark) == {'ok': None}
+        wait_until(lambda: not screen.window_titled(program.pid, 'Choose a folder'), 10, 'the dialog to close')
+
+        program.post(900041, 'shell:pick_folder')
+        dialog = wait_until(lambda: screen.window_titled(program.pid, 'Choose a folder'), 10, 'the folder dialog')
+        try:
+            # With no window manager to hand the focus over, the test gives it to the dialog.
+            subprocess.run(['xdotool', 'windowfocus', '--sync', str(dialog.id)], check=True)
+            # The dialog opens on recent files, where a typed location is not taken: go home
+            # first, then type the folder into the location entry.
+            subprocess.run(['xdotool', 'key', 'alt+Home', 'ctrl+l'], check=True)
+            subprocess.run(['xdotool', 'type', '--delay', '5', chosen], check=True)
+            subprocess.run(['xdotool', 'key', 'Return'], check=True)
+            assert program.wait_reply(900041, mark, timeout=10) == {'ok': chosen}
+        finally:
+            if screen.window_titled(program.pid, 'Choose a folder'):
+                screen.request_close(dialog)
+
+    def dropped_folder_reaches_the_drop_handler():
+        folder = os.path.join(program.scratch, 'home', 'Dropped "stuff"')
+        os.makedirs(folder)
+        source = subprocess.Popen(['/usr/bin/python3', os.path.join(HERE, 'drag_source.py'), folder],
+                                  stdout=subprocess.PIPE, text=True)
+        try:
+            ready = source.stdout.readline().split()
+            assert ready and ready[0] == 'ready', ready
+            start_x, start_y = int(ready[1]), int(ready[2])
+            x, y, width, height = screen.geometry(state['window'])
+            end_x, end_y = x + width // 2, y + height // 2
+            mark = program.mark()
+            xdo = ['xdotool', 'mousemove', str(start_x), str(start_y), 'mousedown', '1']
+            steps = 12
+            for i in range(1, steps + 1):
+                xdo += ['sleep', '0.03', 'mousemove', str(start_x + (end_x - start_x) * i // steps),
+                        str(start_y + (end_y - start_y) * i // steps)]
+            xdo += ['sleep', '0.1', 'mouseup', '1']
+            subprocess.run(xdo, check=True)
+            drop = program.wait_for(lambda r: r.get('kind') == 'drop', 'the drop at the page', mark)
+            assert drop['args'][0] == [folder], drop
+            scan = program.wait_for(is_message('scan_duplicates'), 'the page starting a duplicate scan', mark)
+            assert scan['message']['args'] == {'root': folder}, scan
+        finally:
+            source.terminate()
+            source.wait()
+
+    def tray_menu_has_the_four_entries():
+        tray = ctx.tray(program)
+        assert tray.prop('Id') == 'main' and tray.prop('Title') == 'Dustwick'
+        icon = os.path.join(tray.prop('IconThemePath'), tray.prop('IconName') + '.svg')
+        assert os.path.isfile(icon), icon
+        entries = [props for _, props in tray.entries()]
+        shape = [(p.get('type', 'standard'), p.get('label', '')) for p in entries]
+        assert shape == [('standard', 'Open Dustwick'), ('standard', 'Scan now'), ('separator', ''),
+                         ('standard', 'Quit Dustwick')], shape
+        for props in entries:
+            assert props.get('enabled', True) and props.get('visible', True), props
+            assert 'shortcut' not in props, props
+        state['tray'] = tray
+
+    def scan_now_shows_the_hidden_window_and_the_page_hears_it():
+        window = state['window']
+        documents = len(program.find(lambda r: r.get('kind') == 'document'))
+        screen.request_close(window)  # the saved settings keep minimiseToTray on
+        ctx.wait_hidden(window)
+        mark = program.mark()
+        state['tray'].click('Scan now')
+        wait_until(lambda: screen.viewable(window), 10, 'the window shown again')
+        event = program.wait_for(is_event('tray-scan-requested'), 'tray-scan-requested at the page', mark)
+        assert event['args'][1] is None, event
+        program.wait_for(is_message('scan_junk'), 'the page starting a junk scan', mark)
+        assert len(program.find(lambda r: r.get('kind') == 'document')) == documents, 'the page was reloaded'
+        screen.screenshot(window, os.path.join(ctx.shots, 'after-scan-now.png'))
+
+    def restart_starts_the_program_again():
+        mark = program.mark()
+        program.post(900050, 'shell:restart')
+        program.wait_for(lambda r: r.get('kind') == 'exit' and r['restart'], 'the restart', mark)
+        program.wait_for(lambda r: r.get('kind') == 'rendered', 'the page after the restart', mark)
+        assert program.alive()
+        state['window'] = ctx.main_window(program)
+
+    def quit_ends_the_program_with_0():
+        tray = ctx.tray(program)  # the restarted program's own icon
+        tray.click('Quit Dustwick')
+        assert program.wait_exit() == 0, program.stderr()
+
+    try:
+        ctx.check('the page renders in the window', page_renders)
+        ctx.check('command round trip: replies reach the page', command_round_trip)
+        ctx.check('an event emitted on a worker thread reaches the page', worker_event_reaches_the_page)
+        ctx.check('shell commands: updates fail plainly, unknown names fail', shell_commands_answer)
+        ctx.check('saving settings with launchAtLogin writes the autostart entry', saving_settings_registers_launch_at_login)
+        ctx.check('a notification reaches the notification daemon', notification_reaches_the_daemon)
+        ctx.check('the folder dialog answers null when closed and the folder when chosen',
+                  folder_dialog_answers_null_or_the_folder)
+        ctx.check('a folder dragged onto the window reaches the page drop handler',
+                  dropped_folder_reaches_the_drop_handler)
+        ctx.check('the tray menu over D-Bus has the four entries', tray_menu_has_the_four_entries)
+        ctx.check('"Scan now" shows the hidden window and the page gets tray-scan-requested',
+                  scan_now_shows_the_hidden_window_and_the_page_hears_it)
+        ctx.check('shell:restart starts the program again in the same process', restart_starts_the_program_again)
+        ctx.check('"Quit Dustwick" ends the program with 0', quit_ends_the_program_with_0)
+    finally:
+        program.stop()
+
+
+def main():
+    ctx = Context(sys.argv[1])
+    log = os.path.join(ctx.work, 'notifications.jsonl')
+    recorder = subprocess.Popen(['/usr/bin/python3', os.path.join(HERE, 'notification_recorder.py'), log],
+                                stdout=subprocess.PIPE, text=True)
+    try:
+        if recorder.stdout.readline().strip() != 'ready':
+            raise SystemExit('the notification recorder did not start')
+        probe_session(ctx, log)
+        window_session(ctx)
+    finally:
+        recorder.terminate()
+        recorder.wait()
+    print(f'{ctx.passed} passed, {ctx.failed} failed')
+    return 0 if ctx.failed == 0 else 1
+
+
+if __name__ == '__main__':
+    sys.exit(main())
