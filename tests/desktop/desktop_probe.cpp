@@ -4,9 +4,9 @@
 //   probe_emit_from_worker   emits "probe-worker-event" {"onUiThread": bool} from a pool thread
 //   probe_notify             shows a desktop notification {title, body} through the notifier
 // A script added to the page reports, as one JSON line each on standard output, what reaches
-// the page's channel functions (reply, event, drop), the document starting and the first
-// rendered frame; the program reports each message the page posts. Each line read from
-// standard input is run as script in the page.
+// the page's channel functions (reply, event, drop), the document starting (with its origin
+// and whether it is a secure context) and the first rendered frame; the program reports each
+// message the page posts. Each line read from standard input is run as script in the page.
 #include <glib-unix.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
@@ -25,7 +25,7 @@ namespace {
 constexpr const char* kProbeScript = R"js(
 (() => {
   const report = (m) => window.webkit.messageHandlers.dustwickProbe.postMessage(m);
-  report({ kind: 'document', at: performance.now() });
+  report({ kind: 'document', at: performance.now(), secure: window.isSecureContext, origin: location.origin });
   let channel;
   Object.defineProperty(window, '__dustwick', {
     configurable: true,

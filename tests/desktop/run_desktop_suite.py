@@ -112,6 +112,12 @@ def command_name(pid):
         return '?'
 
 
+def tree_memory(pid):
+    parts = [(command_name(p), pss_kib(p)) for p in process_tree(pid)]
+    total = sum(kib for _, kib in parts)
+    return f'{total / 1024:.0f} MiB (' + ', '.join(f'{name} {kib / 1024:.0f}' for name, kib in parts) + ')'
+
+
 def is_reply(call_id):
     return lambda r: r.get('kind') == 'reply' and r['args'][0] == call_id
 
@@ -150,6 +156,7 @@ def window_session(ctx):
         wait_until(drawn, 20, 'the page drawn in the window', interval=0.2)
         ctx.measure('start to page drawn, shipped program (screenshot polling)',
                     f'{time.monotonic() - program.started:.2f} s')
+        ctx.measure('PSS of the whole process tree, shipped program', tree_memory(program.pid))
 
     def close_hides_with_no_settings_file_and_tray_opens_again():
         window = state['window']
@@ -200,12 +207,10 @@ def probe_session(ctx, notifications_log):
     def page_renders():
         rendered = program.wait_for(lambda r: r.get('kind') == 'rendered', 'the first rendered page')
         assert 'What would you like to tidy?' in rendered['text'], rendered['text']
+        document = program.find(lambda r: r.get('kind') == 'document')[0]
+        assert document['secure'] is True and document['origin'] == 'dustwick://app', document
         ctx.measure('start to first rendered page (probe build)', f'{rendered["_seen"] - program.started:.2f} s')
-        tree = process_tree(program.pid)
-        parts = [(command_name(p), pss_kib(p)) for p in tree]
-        total = sum(k for _, k in parts)
-        ctx.measure('PSS of the whole process tree after the first render',
-                    f'{total / 1024:.0f} MiB (' + ', '.join(f'{n} {k / 1024:.0f}' for n, k in parts) + ')')
+        ctx.measure('PSS of the whole process tree after the first render (probe build)', tree_memory(program.pid))
         state['window'] = ctx.main_window(program)
 
     def command_round_trip():
@@ -354,7 +359,7 @@ def probe_session(ctx, notifications_log):
         assert program.wait_exit() == 0, program.stderr()
 
     try:
-        ctx.check('the page renders in the window', page_renders)
+        ctx.check('the page renders in the window from a secure dustwick: origin', page_renders)
         ctx.check('command round trip: replies reach the page', command_round_trip)
         ctx.check('an event emitted on a worker thread reaches the page', worker_event_reaches_the_page)
         ctx.check('shell commands: updates fail plainly, unknown names fail', shell_commands_answer)

@@ -160,8 +160,7 @@ Expected<void, std::string> DesktopProgram::setup_step() {
 
 void DesktopProgram::on_tray(std::string_view id) {
     if (id == "open" || id == "scan") {
-        if (!window_) return;
-        window_->bring_back();
+        if (window_) window_->bring_back();
         if (id == "scan") app_.events().emit_event("tray-scan-requested", Json());
     } else if (id == "quit") {
         loop_.quit(0);
