@@ -16,7 +16,7 @@ done
 
 log="$build_dir/desktop-suite.log"
 # Debian's own Python: the harness needs its GObject and Xlib modules.
-timeout 300 xvfb-run -a -s "-screen 0 1600x1000x24" \
+PYTHONDONTWRITEBYTECODE=1 timeout 300 xvfb-run -a -s "-screen 0 1600x1000x24" \
     dbus-run-session -- /usr/bin/python3 "$root/tests/desktop/run_desktop_suite.py" "$build_dir" 2>&1 |
     grep --line-buffered -v '^dbus-daemon\[' | tee "$log"
 summary=$(tail -n 1 "$log")

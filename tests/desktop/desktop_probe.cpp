@@ -3,6 +3,7 @@
 // Beside the program's own commands it has two test commands:
 //   probe_emit_from_worker   emits "probe-worker-event" {"onUiThread": bool} from a pool thread
 //   probe_notify             shows a desktop notification {title, body} through the notifier
+// It reports its process id when it starts, and how the program ended when it ends.
 // A script added to the page reports, as one JSON line each on standard output, what reaches
 // the page's channel functions (reply, event, drop), the document starting (with its origin
 // and whether it is a secure context) and the first rendered frame; the program reports each
@@ -109,6 +110,7 @@ void add_test_commands(dw::Application& app, std::thread::id ui_thread) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    print_line(dw::Json{{"kind", "started"}, {"pid", static_cast<long>(::getpid())}});
     const std::thread::id ui_thread = std::this_thread::get_id();
     ScriptInput input{nullptr, {}};
 

@@ -349,6 +349,9 @@ def probe_session(ctx, notifications_log):
         mark = program.mark()
         program.post(900050, 'shell:restart')
         program.wait_for(lambda r: r.get('kind') == 'exit' and r['restart'], 'the restart', mark)
+        assert program.wait_exit() == 0, program.stderr()
+        started = program.wait_for(lambda r: r.get('kind') == 'started', 'the new copy', mark)
+        program.follow(started['pid'])
         program.wait_for(lambda r: r.get('kind') == 'rendered', 'the page after the restart', mark)
         assert program.alive()
         state['window'] = ctx.main_window(program)
@@ -372,7 +375,7 @@ def probe_session(ctx, notifications_log):
         ctx.check('the tray menu over D-Bus has the four entries', tray_menu_has_the_four_entries)
         ctx.check('"Scan now" shows the hidden window and the page gets tray-scan-requested',
                   scan_now_shows_the_hidden_window_and_the_page_hears_it)
-        ctx.check('shell:restart starts the program again in the same process', restart_starts_the_program_again)
+        ctx.check('shell:restart ends this copy with 0 and starts a new one', restart_starts_the_program_again)
         ctx.check('"Quit Dustwick" ends the program with 0', quit_ends_the_program_with_0)
     finally:
         program.stop()

@@ -1,6 +1,7 @@
 #include "shell/gtk/desktop_program.hpp"
 
 #include <gtk/gtk.h>
+#include <spawn.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -184,10 +185,15 @@ DesktopExit run_desktop(int& argc, char**& argv, const DesktopHooks& hooks) {
 
 int finish_desktop(const DesktopExit& exit, char** argv) {
     if (!exit.restart) return exit.code;
+    // A fresh process rather than this one replaced: the view's helper processes of this run
+    // end with it and are reaped by the system, where a replaced image would never reap them.
     const std::string file = exit.executable.empty() ? std::string("/proc/self/exe") : exit.executable.string();
-    ::execv(file.c_str(), argv);
-    std::cerr << run_failure("could not restart: " + std::string(std::strerror(errno))) << "\n";
-    return 1;
+    pid_t started = 0;
+    if (int error = ::posix_spawn(&started, file.c_str(), nullptr, nullptr, argv, environ); error != 0) {
+        std::cerr << run_failure("could not restart: " + std::string(std::strerror(error))) << "\n";
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace dw

@@ -3,7 +3,7 @@
 //   DesktopHooks     what a test build adds to the program; the shipped program adds nothing
 //   DesktopExit      how the program ended: an exit code, or a restart
 //   run_desktop      start-up, the event loop, and an orderly stop
-//   finish_desktop   starts the program again when asked to, else gives its exit code
+//   finish_desktop   starts the program anew when asked to, and gives the exit code
 #pragma once
 
 #include <filesystem>
@@ -33,8 +33,9 @@ struct DesktopExit {
 // standard error and end with code 1.
 DesktopExit run_desktop(int& argc, char**& argv, const DesktopHooks& hooks = {});
 
-// Replaces the process with a fresh start of the program when a restart was asked for (and
-// returns only if that fails); otherwise returns the exit code.
+// When a restart was asked for, starts a new process of the program (from the file it was
+// started from, with the same arguments and environment) and returns 0, or 1 when that fails;
+// otherwise returns the exit code.
 int finish_desktop(const DesktopExit& exit, char** argv);
 
 }  // namespace dw

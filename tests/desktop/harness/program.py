@@ -52,6 +52,7 @@ class Program:
         self.stderr_path = os.path.join(self.scratch, 'stderr.txt')
         self.records = []
         self._lock = threading.Lock()
+        self._pid = None
         self.started = time.monotonic()
         self.proc = subprocess.Popen(
             [binary], env=self.env, cwd=self.scratch, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
@@ -61,7 +62,11 @@ class Program:
 
     @property
     def pid(self):
-        return self.proc.pid
+        return self._pid if self._pid is not None else self.proc.pid
+
+    def follow(self, pid):
+        """Tracks the copy a restart started (a process of its own) instead of the first one."""
+        self._pid = pid
 
     def settings_path(self):
         return os.path.join(self.env['XDG_CONFIG_HOME'], 'Dustwick', 'settings.json')
@@ -96,8 +101,9 @@ class Program:
             found = self.find(predicate, after)
             if found:
                 return found[0]
-            if self.proc.poll() is not None:
-                raise AssertionError(f'the program ended with {self.proc.returncode} while waiting for {what}')
+            if not self._reader.is_alive() and not self.find(predicate, after):
+                # Every copy has closed its output (a restarted copy keeps the same one).
+                raise AssertionError(f'the program ended ({self.proc.poll()}) while waiting for {what}')
             return None
         return wait_until(check, timeout, what)
 
@@ -116,19 +122,32 @@ class Program:
         return record['args'][1]
 
     def alive(self):
-        return self.proc.poll() is None
+        if self._pid is None:
+            return self.proc.poll() is None
+        try:
+            with open(f'/proc/{self._pid}/stat') as f:
+                return f.read().rsplit(')', 1)[1].split()[0] != 'Z'
+        except OSError:
+            return False
 
     def wait_exit(self, timeout=20):
-        try:
-            return self.proc.wait(timeout)
-        except subprocess.TimeoutExpired:
-            raise AssertionError(f'the program did not end within {timeout} s')
+        """The exit code; for a followed copy, the one its last words report."""
+        if self._pid is None:
+            try:
+                return self.proc.wait(timeout)
+            except subprocess.TimeoutExpired:
+                raise AssertionError(f'the program did not end within {timeout} s')
+        wait_until(lambda: not self.alive(), timeout, 'the program to end')
+        ends = self.find(lambda r: r.get('kind') == 'exit')
+        return ends[-1]['code'] if ends else None
 
     def stderr(self):
         with open(self.stderr_path, 'rb') as f:
             return f.read().decode(errors='replace')
 
     def stop(self):
+        if self._pid is not None and self.alive():
+            os.kill(self._pid, 15)
         if self.proc.poll() is None:
             self.proc.terminate()
             try:
