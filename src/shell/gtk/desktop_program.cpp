@@ -68,8 +68,8 @@ public:
     DesktopExit run(int& argc, char**& argv);
 
 private:
-    // The shell services in their order: dialogs and process control are the shell commands;
-    // the updater and the link opener are not part of this program yet.
+    // The shell services in their order. Dialogs and process control are the shell commands;
+    // the link opener and the updater are not offered by this shell, so they stay empty.
     Services services() {
         Services s;
         s.environment = &environment_;
