@@ -1,6 +1,8 @@
 #include "lib/commands.hpp"
 
 #include "lib/app_state.hpp"
+#include "clean/clean_commands.hpp"
+#include "scan/junk_commands.hpp"
 #include "settings/settings_commands.hpp"
 
 namespace dw {
@@ -18,6 +20,8 @@ void register_cancel_scan(CommandBridge& bridge) {
 
 void register_all_commands(CommandBridge& bridge) {
     register_cancel_scan(bridge);
+    register_junk_commands(bridge);
+    register_clean_commands(bridge);
     register_settings_commands(bridge);
 }
 
