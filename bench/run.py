@@ -163,9 +163,11 @@ def main():
         print("DISAGREEMENT, times not trusted:\n  " + "\n  ".join(problems))
         return 1
 
-    speed = float(subprocess.run([tool("dw_bench_blake3")], check=True, stdout=subprocess.PIPE)
-                  .stdout.split()[1])
-    print(f"single-thread BLAKE3: {speed / 1e9:.2f} GB/s")
+    def blake3_speed():
+        return float(subprocess.run([tool("dw_bench_blake3")], check=True, stdout=subprocess.PIPE)
+                     .stdout.split()[1])
+
+    speeds = []
 
     times = {name: [] for name in cases}
     cpu_times = {name: [] for name in cases}
@@ -173,7 +175,12 @@ def main():
         for name, cmd in cases.items():
             seconds, _ = run(cmd, cpu=cpu_times[name])
             times[name].append(seconds)
+        if "dupes" in only:
+            speeds.append(blake3_speed())  # measured under the same load as the runs
         print(f"  run {r + 1}/{args.runs} done", flush=True)
+    speed = median(speeds) if speeds else 0.0
+    if speeds:
+        print(f"single-thread BLAKE3 (median of {len(speeds)}): {speed / 1e9:.2f} GB/s")
 
     med = {name: median(values) for name, values in times.items()}
     cpu = {name: median(values) for name, values in cpu_times.items()}
