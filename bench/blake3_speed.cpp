@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
     std::vector<std::size_t> sizes;
     for (int i = 1; i < argc; ++i) sizes.push_back(std::strtoull(argv[i], nullptr, 10));
     if (sizes.empty()) sizes.push_back(1 << 20);
-    constexpr std::size_t kTotal = 4ull << 30;
+    constexpr std::size_t kTotal = 1ull << 30;
     for (const std::size_t size : sizes) {
         std::vector<unsigned char> buffer(size);
         for (std::size_t i = 0; i < size; ++i) buffer[i] = static_cast<unsigned char>(i * 131 + (i >> 9));

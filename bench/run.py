@@ -6,6 +6,7 @@ Usage: bench/run.sh [--runs N] [--data DIR] [--build DIR] [--only dupes,large,wa
 """
 import argparse
 import os
+import resource
 import shutil
 import statistics
 import subprocess
@@ -17,13 +18,22 @@ DATA_SETS = ("mixed", "big", "tree")
 LARGE_MIN = 52_428_800
 
 
-def run(cmd, capture=False):
-    """Runs a command; returns (seconds, stdout)."""
+def children_cpu():
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
+
+def run(cmd, capture=False, cpu=None):
+    """Runs a command; returns (wall seconds, stdout) and appends its CPU seconds to `cpu`."""
+    cpu_before = children_cpu()
     start = time.perf_counter()
     result = subprocess.run(cmd, shell=isinstance(cmd, str), check=True,
                             stdout=subprocess.PIPE if capture else subprocess.DEVNULL,
                             stderr=subprocess.PIPE if capture else subprocess.DEVNULL)
-    return time.perf_counter() - start, (result.stdout if capture else b"")
+    wall = time.perf_counter() - start
+    if cpu is not None:
+        cpu.append(children_cpu() - cpu_before)
+    return wall, (result.stdout if capture else b"")
 
 
 def ensure_data(data, build):
@@ -153,41 +163,56 @@ def main():
         print("DISAGREEMENT, times not trusted:\n  " + "\n  ".join(problems))
         return 1
 
-    speed = float(subprocess.run([tool("dw_bench_blake3")], check=True, stdout=subprocess.PIPE)
-                  .stdout.split()[1])
-    print(f"single-thread BLAKE3: {speed / 1e9:.2f} GB/s")
+    def blake3_speed():
+        return float(subprocess.run([tool("dw_bench_blake3")], check=True, stdout=subprocess.PIPE)
+                     .stdout.split()[1])
+
+    speeds = []
 
     times = {name: [] for name in cases}
+    cpu_times = {name: [] for name in cases}
     for r in range(args.runs):
         for name, cmd in cases.items():
-            seconds, _ = run(cmd)
+            seconds, _ = run(cmd, cpu=cpu_times[name])
             times[name].append(seconds)
+        if "dupes" in only:
+            speeds.append(blake3_speed())  # measured under the same load as the runs
         print(f"  run {r + 1}/{args.runs} done", flush=True)
+    speed = median(speeds) if speeds else 0.0
+    if speeds:
+        print(f"single-thread BLAKE3 (median of {len(speeds)}): {speed / 1e9:.2f} GB/s")
 
     med = {name: median(values) for name, values in times.items()}
-    print("\nmedians (s):")
+    cpu = {name: median(values) for name, values in cpu_times.items()}
+    load = os.getloadavg()[0]
+    print(f"\nmedians in seconds (load average {load:.1f} on {os.cpu_count()} cores at the end):")
+    print(f"  {'case':22s} {'wall':>8s}   {'wall range':13s} {'CPU':>8s}")
     for name in cases:
         spread = f"{min(times[name]):.3f}-{max(times[name]):.3f}"
-        print(f"  {name:22s} {med[name]:8.3f}   ({spread})")
+        print(f"  {name:22s} {med[name]:8.3f}   {spread:13s} {cpu[name]:8.3f}")
 
     print("\nratios:")
 
-    def ratio(label, ours, theirs, target):
+    print("  (targets are judged on wall time; the CPU-time ratio is less sensitive to other load)")
+
+    def ratio(label, ours, theirs, target=None):
         value = med[ours] / med[theirs]
-        verdict = "ok" if value <= target else "MISSED"
-        print(f"  {label:42s} {value:5.2f}x  (target <= {target}x) {verdict}")
+        by_cpu = cpu[ours] / cpu[theirs]
+        verdict = "" if target is None else f"(target <= {target}x) {'ok' if value <= target else 'MISSED'}"
+        print(f"  {label:42s} {value:5.2f}x wall  {by_cpu:5.2f}x CPU  {verdict}")
 
     if "dupes" in only:
         ratio("engine / jdupes, mixed", "engine mixed", "jdupes mixed", 0.6)
         ratio("engine / jdupes, big", "engine big", "jdupes big", 1.2)
         for label in ("mixed", "big"):
-            ratio(f"engine / fdupes, {label}", f"engine {label}", f"fdupes {label}", 99)
-            ratio(f"engine / rmlint, {label}", f"engine {label}", f"rmlint {label}", 99)
+            ratio(f"engine / fdupes, {label}", f"engine {label}", f"fdupes {label}")
+            ratio(f"engine / rmlint, {label}", f"engine {label}", f"rmlint {label}")
             floor = med[f"walker {label}"] + counters[label]["bytes_read"] / speed
             value = med[f"engine {label}"] / floor
-            print(f"  {'engine / (walk + hash floor), ' + label:42s} {value:5.2f}x  (target <= 1.3x) "
-                  f"{'ok' if value <= 1.3 else 'MISSED'}   floor {floor:.3f} s = walk "
-                  f"{med['walker ' + label]:.3f} + {counters[label]['bytes_read'] / 1e9:.2f} GB hashed")
+            print(f"  {'engine / (walk + hash floor), ' + label:42s} {value:5.2f}x wall  "
+                  f"(target <= 1.3x) {'ok' if value <= 1.3 else 'MISSED'}   floor {floor:.3f} s = walk "
+                  f"{med['walker ' + label]:.3f} + {counters[label]['bytes_read'] / 1e9:.2f} GB at "
+                  f"{speed / 1e9:.2f} GB/s")
     if "large" in only:
         ratio("large-files walk / find -size +50M", "large-files tree", "find -size tree", 1.1)
     if "walk" in only:

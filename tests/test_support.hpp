@@ -16,6 +16,7 @@
 #include "platform/fake/fake_autostart.hpp"
 #include "platform/fake/fake_environment.hpp"
 #include "platform/fake/fake_known_folders.hpp"
+#include "platform/fake/fake_link_opener.hpp"
 
 namespace dw::test {
 
@@ -64,6 +65,7 @@ struct TestBackend {
     FakeEnvironment env;
     FakeKnownFolders folders;
     FakeAutostart autostart;
+    FakeLinkOpener links;
     JobQueueThread ui_thread;
     JobQueueDispatcher ui{ui_thread};
     std::unique_ptr<Application> app;
@@ -78,6 +80,7 @@ struct TestBackend {
         services.environment = &env;
         services.folders = &folders;
         services.autostart = &autostart;
+        services.links = &links;
         app = std::make_unique<Application>(ui, services);
         app->register_commands();
         std::promise<void> done;

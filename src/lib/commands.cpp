@@ -1,6 +1,10 @@
 #include "lib/commands.hpp"
 
 #include "lib/app_state.hpp"
+#include "clean/clean_commands.hpp"
+#include "lib/site_pages.hpp"
+#include "scan/folder_scan_commands.hpp"
+#include "scan/junk_commands.hpp"
 #include "settings/settings_commands.hpp"
 
 namespace dw {
@@ -18,6 +22,10 @@ void register_cancel_scan(CommandBridge& bridge) {
 
 void register_all_commands(CommandBridge& bridge) {
     register_cancel_scan(bridge);
+    register_junk_commands(bridge);
+    register_folder_scan_commands(bridge);
+    register_clean_commands(bridge);
+    register_site_commands(bridge);
     register_settings_commands(bridge);
 }
 

@@ -12,6 +12,8 @@ enum class KnownFolder {
     LocalAppData,    // per-user machine-local application data
     Cache,           // per-user regenerable caches
     Downloads,       // the user's downloads
+    SharedTemp,      // a temporary folder every user shares and that survives reboots (Linux)
+    CrashReports,    // where the system keeps crash reports (Linux)
 };
 
 class KnownFolders {

@@ -83,6 +83,8 @@ std::optional<fs::path> XdgKnownFolders::find(KnownFolder which) const {
         case KnownFolder::LocalAppData: return xdg_base("XDG_DATA_HOME", ".local/share");
         case KnownFolder::Cache: return xdg_base("XDG_CACHE_HOME", ".cache");
         case KnownFolder::Downloads: return download_dir();
+        case KnownFolder::SharedTemp: return fs::path("/var/tmp");
+        case KnownFolder::CrashReports: return fs::path("/var/crash");
     }
     return std::nullopt;
 }

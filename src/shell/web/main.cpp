@@ -17,6 +17,8 @@
 #include "bridge/task_pool.hpp"
 #include "lib/application.hpp"
 #include "platform/environment.hpp"
+#include "platform/linux/gio_link_opener.hpp"
+#include "platform/linux/gio_recycle_bin.hpp"
 #include "platform/linux/xdg_autostart.hpp"
 #include "platform/linux/xdg_known_folders.hpp"
 #include "platform/random.hpp"
@@ -76,10 +78,14 @@ int main(int argc, char** argv) {
     dw::ProcessEnvironment env;
     dw::XdgKnownFolders folders(env);
     dw::XdgAutostart autostart(folders, dw::current_executable());
+    dw::GioRecycleBin recycle_bin;
+    dw::GioLinkOpener links;
     dw::Services services;
     services.environment = &env;
     services.folders = &folders;
     services.autostart = &autostart;
+    services.recycle_bin = &recycle_bin;
+    services.links = &links;
 
     dw::JobQueueThread ui_thread;
     dw::JobQueueDispatcher ui(ui_thread);

@@ -18,7 +18,8 @@ constexpr uid_t kNobody = 65534;
 }
 
 TempTree::TempTree() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "dustwick-test-XXXXXX").string();
+    // mkdtemp replaces the six trailing X characters.
+    std::string pattern = (std::filesystem::temp_directory_path() / "dustwick-test-").string() + std::string(6, 'X');
     if (::mkdtemp(pattern.data()) == nullptr) throw std::system_error(errno, std::system_category(), "mkdtemp");
     root_ = pattern;
     // Reachable by the unprivileged child of run_unprivileged.

@@ -1,0 +1,67 @@
+#include "clean/clean_files.hpp"
+
+#include "fs/path_query.hpp"
+#include "fs/removal.hpp"
+
+namespace dw {
+namespace stdfs = std::filesystem;
+namespace {
+
+struct PathOutcome {
+    bool removed = false;
+    std::uint64_t freed = 0;
+};
+
+PathOutcome move_to_trash(const stdfs::path& canonical, RecycleBin* bin) {
+    std::uint64_t size = dw::fs::measure_tree(canonical);
+    if (!bin) return {};
+    auto again = dw::fs::canonical_path(canonical);
+    if (!again) return {};
+    if (!bin->move_to_trash(*again)) return {};  // nothing of it moved: nothing freed
+    return {true, size};
+}
+
+}  // namespace
+
+Expected<CleanSummary, TaskError> run_clean(const std::vector<stdfs::path>& paths, CleanMode mode,
+                                            const std::vector<stdfs::path>& roots, RecycleBin* recycle_bin,
+                                            const std::atomic<bool>& cancel, const CleanProgress& progress) {
+    std::vector<stdfs::path> canonical_roots;
+    for (const auto& r : roots)
+        if (auto c = dw::fs::canonical_path(r)) canonical_roots.push_back(*c);
+
+    CleanSummary summary;
+    const std::uint64_t total = paths.size();
+    std::uint64_t done = 0;
+    for (const auto& path : paths) {
+        if (cancel.load()) return fail(TaskError::cancelled());
+        ++done;
+        auto canonical = dw::fs::canonical_path(path);
+        if (!canonical || !inside_any(*canonical, canonical_roots)) {
+            ++summary.failed_count;
+        } else {
+            // From here on the resolved path is what is measured and removed.
+            PathOutcome out;
+            if (mode == CleanMode::Permanent) {
+                auto r = dw::fs::remove_permanently(*canonical);
+                out = {r.removed, r.freed_bytes};
+            } else {
+                out = move_to_trash(*canonical, recycle_bin);
+            }
+            summary.freed_bytes += out.freed;
+            ++(out.removed ? summary.deleted_count : summary.failed_count);
+        }
+        if (progress) progress(done, total);
+    }
+    return summary;
+}
+
+Json clean_summary_to_json(const CleanSummary& s) {
+    Json j = Json::object();
+    j["freedBytes"] = s.freed_bytes;
+    j["deletedCount"] = s.deleted_count;
+    j["failedCount"] = s.failed_count;
+    return j;
+}
+
+}  // namespace dw

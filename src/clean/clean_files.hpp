@@ -1,0 +1,41 @@
+// Removing chosen paths, only inside the folders a tool looked at.
+//
+//   CleanSummary      freed bytes, entries handled completely, entries that failed
+//   run_clean         the worker: canonical roots, scope test, removal path by path
+//   clean_summary_to_json
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bridge/json.hpp"
+#include "clean/clean_rules.hpp"
+#include "common/result.hpp"
+#include "common/task_error.hpp"
+#include "platform/recycle_bin.hpp"
+
+namespace dw {
+
+struct CleanSummary {
+    std::uint64_t freed_bytes = 0;
+    std::uint64_t deleted_count = 0;
+    std::uint64_t failed_count = 0;
+};
+
+// Called after each path with the number looked at so far and the total.
+using CleanProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
+
+// Removes each path that lies strictly inside one of `roots` (both made canonical first), in the
+// given order; anything else counts as failed. `recycle_bin` is used for CleanMode::Trash (a
+// null one fails every path). A stop request is honoured between paths.
+Expected<CleanSummary, TaskError> run_clean(const std::vector<std::filesystem::path>& paths, CleanMode mode,
+                                            const std::vector<std::filesystem::path>& roots, RecycleBin* recycle_bin,
+                                            const std::atomic<bool>& cancel, const CleanProgress& progress);
+
+Json clean_summary_to_json(const CleanSummary& s);
+
+}  // namespace dw

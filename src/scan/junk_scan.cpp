@@ -1,0 +1,160 @@
+#include "scan/junk_scan.hpp"
+
+#include <algorithm>
+
+#include "fs/file_time.hpp"
+#include "fs/list_children.hpp"
+#include "fs/lowercase.hpp"
+#include "fs/path_query.hpp"
+#include "fs/path_text.hpp"
+#include "fs/walk.hpp"
+
+namespace dw {
+namespace {
+
+constexpr std::int64_t kRecentTicks = 6'000'000'000;  // ten minutes in 100 ns ticks
+
+struct FolderTally {
+    std::uint64_t bytes = 0;
+    std::uint64_t files = 0;
+    std::uint64_t locked = 0;
+    bool holds_special = false;
+    bool cancelled = false;
+};
+
+// Sums the old files anywhere beneath `folder`, never following links.
+FolderTally tally_folder(const std::filesystem::path& folder, std::int64_t scan_start, const std::atomic<bool>& cancel) {
+    FolderTally t;
+    dw::fs::walk_tree(folder, dw::fs::WalkOrder::ParentsFirst, [&](const dw::fs::WalkItem& item) {
+        if (item.depth == 0 && !item.is_error()) return dw::fs::WalkControl::Continue;  // the folder itself
+        if (cancel.load(std::memory_order_relaxed)) {
+            t.cancelled = true;
+            return dw::fs::WalkControl::Stop;
+        }
+        if (item.is_error()) {
+            ++t.locked;
+            return dw::fs::WalkControl::Continue;
+        }
+        if (item.kind == dw::fs::EntryKind::Other) t.holds_special = true;
+        if (item.kind == dw::fs::EntryKind::File && !is_recent(dw::fs::to_ticks(item.last_write), scan_start)) {
+            t.bytes += item.size;
+            ++t.files;
+        }
+        return dw::fs::WalkControl::Continue;
+    });
+    return t;
+}
+
+}  // namespace
+
+std::uint8_t location_percent(std::uint64_t k, std::uint64_t steps) {
+    float percent = static_cast<float>(k) / static_cast<float>(steps) * 100.0f;
+    percent = std::clamp(percent, 0.0f, 255.0f);
+    auto whole = static_cast<std::uint8_t>(percent);
+    return std::min<std::uint8_t>(whole, 99);
+}
+
+bool is_recent(std::int64_t modified, std::int64_t scan_start) {
+    return modified <= scan_start && scan_start - modified < kRecentTicks;
+}
+
+Expected<JunkReport, TaskError> run_junk_scan(const std::vector<JunkCategory>& table, const JunkProgress& progress,
+                                              const std::atomic<bool>& cancel) {
+    std::uint64_t steps = 0;
+    for (const auto& c : table) steps += c.locations.empty() ? 1 : c.locations.size();
+    const std::int64_t scan_start = dw::fs::to_ticks(dw::fs::now_file_time());
+    const std::uint32_t me = dw::fs::current_user_id();
+
+    JunkReport report;
+    std::uint64_t k = 0;
+    for (const auto& category : table) {
+        JunkCategoryReport out;
+        for (const auto& location : category.locations) {
+            if (cancel.load()) return fail(TaskError::cancelled());
+            auto children = dw::fs::list_children(location.path);
+            if (!children) {
+                ++out.locked_count;
+                ++k;
+                continue;
+            }
+            const std::uint8_t percent = location_percent(k, steps);
+            for (const auto& child : *children) {
+                if (cancel.load()) return fail(TaskError::cancelled());
+                if (!child.error.empty() || child.attributes.kind == dw::fs::EntryKind::Unknown) {
+                    ++out.locked_count;
+                    continue;
+                }
+                const auto& attrs = child.attributes;
+                if (attrs.kind == dw::fs::EntryKind::Link) continue;
+                // Sockets, FIFOs and device nodes belong to running programs: deleting a live
+                // socket breaks the program that listens on it, so they are never listed. In
+                // folders every user shares (/tmp, /var/tmp, /var/crash), other users' entries
+                // are theirs to keep and are not listed either.
+                if (attrs.kind == dw::fs::EntryKind::Other) continue;
+                if (location.own_entries_only && attrs.owner_uid != me) continue;
+
+                if (progress) progress(percent, child.path);
+
+                const std::string name_text = dw::fs::path_to_text(child.name);
+                if (attrs.kind == dw::fs::EntryKind::File) {
+                    if (!category.extensions.empty() &&
+                        !has_junk_extension(dw::fs::lowercase_name(name_text), category.extensions))
+                        continue;
+                    if (is_recent(dw::fs::to_ticks(attrs.last_write), scan_start)) continue;
+                    out.entries.push_back({child.path, child.name, attrs.size, 1, false});
+                    continue;
+                }
+                // A folder.
+                if (!category.extensions.empty()) continue;
+                FolderTally t = tally_folder(child.path, scan_start, cancel);
+                if (t.cancelled) return fail(TaskError::cancelled());
+                out.locked_count += t.locked;
+                // A folder holding a socket, FIFO or device node is in use by a running program
+                // (an agent's socket folder, say): removing it would pull the node away too.
+                if (t.holds_special || t.files == 0) continue;
+                out.entries.push_back({child.path, child.name, t.bytes, t.files, true});
+            }
+            ++k;
+        }
+        std::stable_sort(out.entries.begin(), out.entries.end(),
+                         [](const JunkEntry& a, const JunkEntry& b) { return a.bytes > b.bytes; });
+        for (const auto& e : out.entries) out.total_bytes += e.bytes;
+        out.id = category.id;
+        out.name = category.label;
+        out.default_selected = category.default_selected;
+        report.total_bytes += out.total_bytes;
+        report.categories.push_back(std::move(out));
+    }
+    if (progress) progress(100, {});
+    return report;
+}
+
+Json junk_report_to_json(const JunkReport& report) {
+    Json categories = Json::array();
+    for (const auto& c : report.categories) {
+        Json entries = Json::array();
+        for (const auto& e : c.entries) {
+            Json j = Json::object();
+            j["path"] = dw::fs::path_to_text(e.path);
+            j["name"] = dw::fs::path_to_text(e.name);
+            j["bytes"] = e.bytes;
+            j["files"] = e.files;
+            j["isDir"] = e.is_dir;
+            entries.push_back(std::move(j));
+        }
+        Json j = Json::object();
+        j["id"] = std::string(c.id);
+        j["name"] = std::string(c.name);
+        j["totalBytes"] = c.total_bytes;
+        j["lockedCount"] = c.locked_count;
+        j["entries"] = std::move(entries);
+        j["defaultSelected"] = c.default_selected;
+        categories.push_back(std::move(j));
+    }
+    Json out = Json::object();
+    out["categories"] = std::move(categories);
+    out["totalBytes"] = report.total_bytes;
+    return out;
+}
+
+}  // namespace dw
