@@ -12,6 +12,8 @@
 
 #include "lib/application.hpp"
 #include "platform/environment.hpp"
+#include "platform/linux/gio_link_opener.hpp"
+#include "platform/linux/gio_recycle_bin.hpp"
 #include "platform/linux/libnotify_notifier.hpp"
 #include "platform/linux/xdg_autostart.hpp"
 #include "platform/linux/xdg_known_folders.hpp"
@@ -69,13 +71,15 @@ public:
 
 private:
     // The shell services in their order. Dialogs and process control are the shell commands;
-    // the link opener and the updater are not offered by this shell, so they stay empty.
+    // the updater is not offered by this shell, so it stays empty.
     Services services() {
         Services s;
         s.environment = &environment_;
         s.folders = &folders_;
+        s.links = &links_;
         s.notifier = &notifier_;
         s.autostart = &autostart_;
+        s.recycle_bin = &recycle_bin_;
         return s;
     }
     DesktopExit ended(int code) { return {code, false, executable_}; }
@@ -88,8 +92,10 @@ private:
     std::filesystem::path executable_;
     ProcessEnvironment environment_;
     XdgKnownFolders folders_;
+    GioLinkOpener links_;
     LibnotifyNotifier notifier_;
     XdgAutostart autostart_;
+    GioRecycleBin recycle_bin_;
     GtkUiDispatcher ui_;  // outlives the application, whose threads post to it until they end
     Application app_;
     EventLoop loop_;
