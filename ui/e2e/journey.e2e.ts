@@ -297,6 +297,23 @@ describe('the first journey in Chromium against dustwick-web', () => {
     for (const folder of ['cache/chromium/Default/Cache', 'tmp', 'data/xorg', 'home/Downloads']) {
       expect(exists(join(fixture.root, folder)), folder).toBe(true);
     }
+
+    // The guard itself: a clean naming anything outside the fixture never reaches the back end
+    // (and this one carries a wrong token besides).
+    const probe = await page.evaluate(async (url) => {
+      try {
+        await fetch(url, {
+          method: 'POST',
+          headers: { 'Content-Type': 'application/json', 'X-Dustwick-Token': 'not-the-token' },
+          body: JSON.stringify({ paths: ['/nonexistent/dw-e2e-guard-probe'], mode: 'permanent', scope: 'junk' }),
+        });
+        return 'sent';
+      } catch {
+        return 'stopped';
+      }
+    }, new URL('/ipc/clean_files', j.shell.url).href);
+    expect(probe).toBe('stopped');
+    expect(j.guard.refused).toHaveLength(1);
     rmSync(fixture.root, { recursive: true, force: true });
   });
 });

@@ -77,7 +77,8 @@ export async function startShell(binary: string, fixture: Fixture): Promise<Runn
   const failures: string[] = [];
   let started: Awaited<ReturnType<typeof launch>> | null = null;
   let isolation: Isolation = 'none';
-  for (const attempt of ATTEMPTS) {
+  // DW_E2E_NAMESPACE=off runs without one, to check that the tests then refuse to clean.
+  for (const attempt of process.env.DW_E2E_NAMESPACE === 'off' ? [] : ATTEMPTS) {
     try {
       started = await launch(attempt.command, env);
       isolation = attempt.isolation;
@@ -88,7 +89,8 @@ export async function startShell(binary: string, fixture: Fixture): Promise<Runn
   }
   if (!started) {
     // Still safe: every test checks each path before it lets a clean through.
-    console.warn(`No private mount namespace (${failures.join('; ')}); the scan will see the real /var/tmp and /var/crash.`);
+    const why = failures.length > 0 ? failures.join('; ') : 'DW_E2E_NAMESPACE=off';
+    console.warn(`No private mount namespace (${why}); the scan will see the real /var/tmp and /var/crash.`);
     started = await launch([binary, '--port', '0'], env);
   }
   const { child, url, output } = started;
