@@ -40,7 +40,14 @@ beforeAll(async () => {
   mkdirSync(SHOTS, { recursive: true });
   console.log(`[setup] scratch cleared in ${Date.now() - t} ms`);
   t = Date.now();
-  context = await launchBrowser(SCRATCH);
+  try {
+    context = await launchBrowser(SCRATCH);
+  } catch (err) {
+    // A browser that does not come up is the machine's trouble, not the page's: one more try.
+    console.warn(`[setup] Chromium did not start (${(err as Error).message.split('\n')[0]}); trying once more`);
+    rmSync(join(SCRATCH, 'chromium-profile'), { recursive: true, force: true });
+    context = await launchBrowser(SCRATCH);
+  }
   console.log(`[setup] browser started in ${Date.now() - t} ms`);
 });
 
@@ -50,7 +57,7 @@ afterEach(async () => {
 
 afterAll(async () => {
   await context?.close();
-});
+}, 30_000);
 
 interface Journey {
   page: Page;
