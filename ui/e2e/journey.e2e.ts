@@ -204,6 +204,9 @@ describe('the first journey in Chromium against dustwick-web', () => {
     const report = await scan(j, true);
     await expect.poll(() => page.locator('.ring-total').textContent()).toBe(`Total unnecessary files found: ${formatBytes(report.totalBytes)}`);
     expect(await page.getByRole('img', { name: `Breakdown: ${formatBytes(report.totalBytes)}` }).isVisible()).toBe(true);
+    expect(await page.locator('[data-segment]').count()).toBe(4);
+    expect(await page.locator('.cat-name').allTextContents()).toEqual(ORDER.map((id) => NAMES[id]));
+    expect(await page.locator('.cat-size').allTextContents()).toEqual(report.categories.map((c) => formatBytes(c.totalBytes)));
     await expectBoxes(page, { app_caches: 'false', junk_files: 'false', logs: 'true', downloads: 'true' });
     await expectSelected(page, sum(of(fixture, 'logs', 'downloads')));
     await shot(page, '03-results');
