@@ -3,7 +3,7 @@
 // a category opened → clean (to the trash, and in another run permanently) →
 // the cleaning summary → the files really gone.
 
-import { mkdirSync, rmSync } from 'node:fs';
+import { mkdirSync, rmSync, statfsSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import type { BrowserContext, Page } from 'playwright-core';
@@ -27,6 +27,7 @@ const NAMES: Record<CategoryId, string> = {
   logs: 'Logs',
   downloads: 'Incomplete downloads',
 };
+const TMPFS_MAGIC = 0x01021994;
 const ORDER: CategoryId[] = ['app_caches', 'junk_files', 'logs', 'downloads'];
 const count = (n: number) => n.toLocaleString('en-US');
 const sum = (items: JunkItem[]) => items.reduce((s, i) => s + i.bytes, 0);
@@ -198,6 +199,9 @@ describe('the first journey in Chromium against dustwick-web', () => {
   it('scans, reviews and moves the default selection, less one download, to the trash', async () => {
     const j = await begin('trash');
     const { page, fixture } = j;
+    if (statfsSync(fixture.root).type === TMPFS_MAGIC) {
+      throw new Error(`${fixture.root} is on tmpfs, where the desktop trash takes nothing; set DW_E2E_SCRATCH to a folder on a disk`);
+    }
     const figure = await openDiskCleaner(j, true);
     console.log(`[load] page loaded and answered its first click in ${figure.toFixed(0)} ms`);
 
