@@ -143,7 +143,8 @@ async function scan({ page, fixture }: Journey, shots: boolean): Promise<JunkRep
   const rec = await pageRecord(page);
   const percents = rec.percents.map((p) => Number.parseInt(p, 10));
   expect(percents.some((p) => p > 0 && p < 100), `percents seen: ${rec.percents.join(' ')}`).toBe(true);
-  expect(rec.scanPaths.some((p) => p.startsWith(`${fixture.root}/cache/chromium/Default/Cache/`))).toBe(true);
+  expect(rec.scanPaths.length).toBeGreaterThan(0);
+  expect(rec.scanPaths.filter((p) => !insideFixture(fixture, p))).toEqual([]);
 
   // The report is the fixture's junk, no more and no less.
   expect(report.categories.map((c) => [c.id, c.name, c.defaultSelected, c.lockedCount])).toEqual(
