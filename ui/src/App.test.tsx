@@ -129,6 +129,10 @@ describe('frame', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Delete permanently' }));
     expect(fake.last('cleanFiles').args[1]).toBe('permanent');
 
+    // Away and back before the clean ends: its progress bar is not shown again.
+    navTo('Startup Items');
+    navTo('Disk Cleaner');
+    expect(screen.queryByRole('progressbar')).toBeNull();
     navTo('Startup Items');
     await settle(fake.last('cleanFiles'), { freedBytes: 4096, deletedCount: 1, failedCount: 0 });
     expect(screen.getByRole('heading', { name: 'Cleaning complete' })).toBeTruthy();
@@ -138,6 +142,21 @@ describe('frame', () => {
     expect(heading()).toBe('What would you like to tidy?');
     navTo('Disk Cleaner');
     expect(screen.getByRole('button', { name: 'Scan this device' })).toBeTruthy();
+  });
+
+  it('closes a shown summary when a scan starts from the tray', async () => {
+    const { fake } = start();
+    navTo('Disk Cleaner');
+    fireEvent.click(screen.getByRole('button', { name: 'Scan this device' }));
+    await settle(fake.last('scanJunk'), REPORT);
+    fireEvent.click(screen.getByRole('button', { name: 'Clean' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Move to Trash or Recycle Bin' }));
+    await settle(fake.last('cleanFiles'), { freedBytes: 4096, deletedCount: 1, failedCount: 0 });
+    expect(screen.getByRole('heading', { name: 'Cleaning complete' })).toBeTruthy();
+
+    act(() => fake.emit('tray-scan-requested'));
+    expect(screen.queryByRole('heading', { name: 'Cleaning complete' })).toBeNull();
+    expect(screen.getByText('0%')).toBeTruthy();
   });
 
   it('discards a screen’s inner state when it is left, but keeps it when it is chosen again', async () => {
