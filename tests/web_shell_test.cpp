@@ -5,6 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <regex>
 #include <thread>
 
@@ -94,6 +98,45 @@ TEST(LoopbackServer, AnswersCallsOnlyWithTheToken) {
     auto too_big = c.Post("/ipc/get_settings", s.auth(), huge, "application/json");
     ASSERT_TRUE(too_big);
     EXPECT_EQ(too_big->status, 413);
+}
+
+// Sends raw request text and returns everything the server answers before closing.
+std::string raw_exchange(int port, const std::string& request) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return "";
+    (void)!::write(fd, request.data(), request.size());
+    std::string out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
+    ::close(fd);
+    return out;
+}
+
+TEST(LoopbackServer, RepliesAreNeverRecompressedAndBodylessCallsWork) {
+    RunningServer s;
+    auto c = s.client();
+    c.set_decompress(false);
+    httplib::Headers headers = s.auth();
+    headers.emplace("Accept-Encoding", "gzip, deflate, br");
+    auto r = c.Post("/ipc/get_settings", headers, "{}", "application/json");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->get_header_value("Content-Encoding"), "");
+    EXPECT_EQ(Json::parse(r->body)["ok"]["minimiseToTray"], true);
+
+    // No Content-Length and no body at all: answered at once, as a call without arguments.
+    auto start = std::chrono::steady_clock::now();
+    std::string reply = raw_exchange(s.port, "POST /ipc/get_settings HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                                 std::to_string(s.port) +
+                                                 "\r\nX-Dustwick-Token: 0123456789abcdef0123456789abcdef\r\n"
+                                                 "Connection: close\r\n\r\n");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << reply;
+    EXPECT_NE(reply.find(R"({"ok":{"scheduleEnabled":false)"), std::string::npos) << reply;
 }
 
 TEST(LoopbackServer, RefusesForeignHostHeaders) {

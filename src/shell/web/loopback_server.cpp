@@ -21,6 +21,21 @@ constexpr auto kKeepAlive = std::chrono::seconds(15);
 
 std::string dump_json(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
+// Sends `body` as it is. The HTTP library compresses plain bodies whenever the client accepts
+// it, at its slowest Brotli setting: seconds for a large scan report, and the stored page is
+// compressed already. A sized content provider is sent untouched.
+void send_uncompressed(httplib::Response& res, std::string body, const char* mime) {
+    auto shared = std::make_shared<std::string>(std::move(body));
+    res.set_content_provider(shared->size(), mime,
+                             [shared](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                 return sink.write(shared->data() + offset, length);
+                             });
+}
+
+bool has_body(const httplib::Request& req) {
+    return req.has_header("Content-Length") || req.has_header("Transfer-Encoding");
+}
+
 // One open event stream: events queue here until the stream's connection thread writes them.
 struct EventStream {
     std::mutex mutex;
@@ -66,7 +81,7 @@ struct LoopbackServer::Impl {
         for (auto& s : streams) s->push(message);
     }
 
-    void handle_call(const httplib::Request& req, httplib::Response& res) {
+    void handle_call(const httplib::Request& req, httplib::Response& res, const std::string& command) {
         if (!tokens_equal(req.get_header_value("X-Dustwick-Token"), token)) {
             res.status = 403;
             return;
@@ -76,19 +91,19 @@ struct LoopbackServer::Impl {
             args = Json::parse(req.body, nullptr, /*allow_exceptions=*/false);
             if (args.is_discarded()) {
                 res.status = 400;
-                res.set_content(dump_json(Json{{"error", "the arguments are not valid JSON"}}), "application/json");
+                send_uncompressed(res, dump_json(Json{{"error", "the arguments are not valid JSON"}}), "application/json");
                 return;
             }
         }
         std::promise<CommandOutcome> promise;
         auto future = promise.get_future();
-        app.bridge().call(req.matches[1].str(), std::move(args),
+        app.bridge().call(command, std::move(args),
                           [&promise](CommandOutcome outcome) { promise.set_value(std::move(outcome)); });
         CommandOutcome outcome = future.get();
         Json reply = outcome ? Json{{"ok", std::move(*outcome)}} : Json{{"error", outcome.error()}};
         res.status = 200;
         res.set_header("Cache-Control", "no-store");
-        res.set_content(dump_json(reply), "application/json");
+        send_uncompressed(res, dump_json(reply), "application/json");
     }
 
     void handle_events(const httplib::Request& req, httplib::Response& res) {
@@ -178,9 +193,19 @@ LoopbackServer::LoopbackServer(Application& app, std::string token)
             res.status = 403;
             return httplib::Server::HandlerResponse::Handled;
         }
+        // A call sent without any body framing has an empty body. The library would otherwise
+        // wait for the connection to close before routing it.
+        static const std::string prefix = "/ipc/";
+        if (req.method == "POST" && !has_body(req) && req.path.rfind(prefix, 0) == 0 &&
+            req.path.find('/', prefix.size()) == std::string::npos && req.path.size() > prefix.size()) {
+            impl->handle_call(req, res, req.path.substr(prefix.size()));
+            return httplib::Server::HandlerResponse::Handled;
+        }
         return httplib::Server::HandlerResponse::Unhandled;
     });
-    s.Post(R"(/ipc/([^/]+))", [impl](const httplib::Request& req, httplib::Response& res) { impl->handle_call(req, res); });
+    s.Post(R"(/ipc/([^/]+))", [impl](const httplib::Request& req, httplib::Response& res) {
+        impl->handle_call(req, res, req.matches[1].str());
+    });
     s.Get("/events", [impl](const httplib::Request& req, httplib::Response& res) { impl->handle_events(req, res); });
     s.Get(R"(/.*)", [impl](const httplib::Request& req, httplib::Response& res) { impl->handle_asset(req, res); });
     impl_->sink_id = app.events().attach(
