@@ -115,18 +115,28 @@ async function openDiskCleaner({ page, shell }: Journey, shots: boolean): Promis
 
 /** Scans, checks the progress was shown and the report is exactly the fixture's junk; returns the report. */
 async function scan({ page, fixture }: Journey, shots: boolean): Promise<JunkReport> {
+  // For the screenshot the scan's reply is held back until the launcher has been captured, so
+  // a fast machine cannot outrun the picture; the progress events still arrive as they happen.
+  let release = () => {};
+  if (shots) {
+    const held = new Promise<void>((resolve) => (release = resolve));
+    await page.route('**/ipc/scan_junk', async (route) => {
+      const response = await route.fetch();
+      await held;
+      await route.fulfill({ response });
+    });
+  }
   const reply = page.waitForResponse((r) => r.url().endsWith('/ipc/scan_junk'), { timeout: 30_000 });
   const started = Date.now();
   await page.getByRole('button', { name: 'Scan this device' }).click();
   if (shots) {
-    // Caught part-way: a percent above 0, or the end if the scan outran us.
     await page.waitForFunction(() => {
       const percent = document.querySelector('.orb-percent')?.textContent;
-      return !percent || percent !== '0%';
+      return percent !== undefined && percent !== '0%';
     });
     await shot(page, '02-scanning');
-    const stillScanning = (await page.locator('.orb-percent').count()) > 0;
-    expect(stillScanning, 'the scan ended before its screenshot: give the fixture a busier cache').toBe(true);
+    release();
+    await page.unroute('**/ipc/scan_junk');
   }
   const body = (await (await reply).json()) as { ok?: JunkReport; error?: string };
   expect(body.error).toBeUndefined();
