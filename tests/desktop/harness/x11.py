@@ -2,7 +2,7 @@
 
 import subprocess
 
-from Xlib import X, display, protocol
+from Xlib import X, display, error, protocol
 
 
 class Screen:
@@ -30,21 +30,31 @@ class Screen:
     def windows_of(self, pid):
         found = []
         for window in self.root.query_tree().children:
-            prop = window.get_full_property(self.atom('_NET_WM_PID'), X.AnyPropertyType)
+            # Windows of other programs (an earlier copy shutting down) may vanish mid-listing.
+            try:
+                prop = window.get_full_property(self.atom('_NET_WM_PID'), X.AnyPropertyType)
+            except (error.BadWindow, error.BadDrawable):
+                continue
             if prop and prop.value[0] == pid:
                 found.append(window)
         return found
 
     def window_with_role(self, pid, role):
         for window in self.windows_of(pid):
-            if self._text(window, 'WM_WINDOW_ROLE') == role:
-                return window
+            try:
+                if self._text(window, 'WM_WINDOW_ROLE') == role:
+                    return window
+            except (error.BadWindow, error.BadDrawable):
+                continue
         return None
 
     def window_titled(self, pid, title):
         for window in self.windows_of(pid):
-            if self.title(window) == title and self.viewable(window):
-                return window
+            try:
+                if self.title(window) == title and self.viewable(window):
+                    return window
+            except (error.BadWindow, error.BadDrawable):
+                continue
         return None
 
     def title(self, window):
