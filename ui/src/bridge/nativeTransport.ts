@@ -109,7 +109,7 @@ export function createNativeTransport(win: NativeWindow): Transport {
     },
     async downloadAndInstall(version, onEvent) {
       const stop = listen(UPDATE_DOWNLOAD_EVENT, (payload) => {
-        const report = toDownloadEvent(payload);
+        const report = asDownloadEvent(payload);
         if (report) onEvent(report);
       });
       try {
@@ -146,7 +146,7 @@ function toOffer(value: unknown): UpdateOffer | null {
   };
 }
 
-function toDownloadEvent(value: unknown): DownloadEvent | null {
+function asDownloadEvent(value: unknown): DownloadEvent | null {
   if (value === null || typeof value !== 'object') return null;
   const v = value as Record<string, unknown>;
   switch (v.event) {
