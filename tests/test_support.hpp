@@ -17,24 +17,14 @@
 #include "platform/fake/fake_environment.hpp"
 #include "platform/fake/fake_known_folders.hpp"
 #include "platform/fake/fake_link_opener.hpp"
+#include "temp_tree.hpp"
 
 namespace dw::test {
 
-class TempDir {
+// A scratch folder removed afterwards (the file-system tests' tree, under the name these tests use).
+class TempDir : public dw::testing::TempTree {
 public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "dustwick-test-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::filesystem::path& rel) const { return path_ / rel; }
-
-private:
-    std::filesystem::path path_;
+    const std::filesystem::path& path() const { return root(); }
 };
 
 inline std::string read_file(const std::filesystem::path& p) {

@@ -89,6 +89,18 @@ inline const Json* member(const Json& args, std::string_view key) {
     return it == args.end() ? nullptr : &*it;
 }
 
+// Decodes a present value into `out`, or writes the invalid-arguments text into `error`.
+template <typename T, typename Out>
+bool decode_present(const Json& v, std::string_view key, Out& out, std::string_view command, std::string& error) {
+    auto decoded = Decoder<T>::decode(v);
+    if (!decoded) {
+        error = invalid_args(key, command, decoded.error());
+        return false;
+    }
+    out.emplace(std::move(decoded).value());
+    return true;
+}
+
 template <typename T>
 bool decode_param(const Arg<T>& p, std::optional<T>& out, const Json& args, std::string_view command,
                   std::string& error) {
@@ -97,13 +109,7 @@ bool decode_param(const Arg<T>& p, std::optional<T>& out, const Json& args, std:
         error = missing_required_key(command, p.key);
         return false;
     }
-    auto decoded = Decoder<T>::decode(*v);
-    if (!decoded) {
-        error = invalid_args(p.key, command, decoded.error());
-        return false;
-    }
-    out.emplace(std::move(decoded).value());
-    return true;
+    return decode_present<T>(*v, p.key, out, command, error);
 }
 
 template <typename T>
@@ -114,13 +120,7 @@ bool decode_param(const OptionalArg<T>& p, std::optional<std::optional<T>>& out,
         out.emplace(std::nullopt);
         return true;
     }
-    auto decoded = Decoder<T>::decode(*v);
-    if (!decoded) {
-        error = invalid_args(p.key, command, decoded.error());
-        return false;
-    }
-    out.emplace(std::move(decoded).value());
-    return true;
+    return decode_present<T>(*v, p.key, out, command, error);
 }
 
 template <typename Handler, typename... Params, std::size_t... I>

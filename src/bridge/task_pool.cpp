@@ -11,83 +11,65 @@ void run_guarded(Job& job) {
     }
 }
 
+// Runs the queue's jobs on the calling thread until it is closed and drained.
+void drain(JobQueue& queue) {
+    while (Job job = queue.take()) run_guarded(job);
+}
+
 }  // namespace
 
-JobQueueThread::JobQueueThread() : thread_([this] { run(); }) {}
-
-JobQueueThread::~JobQueueThread() { stop(); }
-
-void JobQueueThread::post(Job job) {
+void JobQueue::push(Job job) {
+    if (!job) return;  // an empty job is how take() says the queue has ended
     {
         std::lock_guard lock(mutex_);
-        if (stopping_) return;
+        if (closed_) return;
         jobs_.push_back(std::move(job));
     }
     wake_.notify_one();
 }
 
-void JobQueueThread::stop() {
+void JobQueue::close() {
     {
         std::lock_guard lock(mutex_);
-        stopping_ = true;
+        closed_ = true;
     }
     wake_.notify_all();
-    if (thread_.joinable() && !on_this_thread()) thread_.join();
 }
 
-void JobQueueThread::run() {
-    for (;;) {
-        Job job;
-        {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-            if (jobs_.empty()) return;
-            job = std::move(jobs_.front());
-            jobs_.pop_front();
-        }
-        run_guarded(job);
-    }
+Job JobQueue::take() {
+    std::unique_lock lock(mutex_);
+    wake_.wait(lock, [this] { return closed_ || !jobs_.empty(); });
+    if (jobs_.empty()) return {};
+    Job job = std::move(jobs_.front());
+    jobs_.pop_front();
+    return job;
+}
+
+JobQueueThread::JobQueueThread() : thread_([this] { drain(queue_); }) {}
+
+JobQueueThread::~JobQueueThread() { stop(); }
+
+void JobQueueThread::post(Job job) { queue_.push(std::move(job)); }
+
+void JobQueueThread::stop() {
+    queue_.close();
+    if (thread_.joinable() && !on_this_thread()) thread_.join();
 }
 
 TaskPool::TaskPool(std::size_t threads) {
     if (threads == 0) threads = 1;
     threads_.reserve(threads);
-    for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { run(); });
+    for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { drain(queue_); });
 }
 
 TaskPool::~TaskPool() { stop(); }
 
-void TaskPool::post(Job job) {
-    {
-        std::lock_guard lock(mutex_);
-        if (stopping_) return;
-        jobs_.push_back(std::move(job));
-    }
-    wake_.notify_one();
-}
+void TaskPool::post(Job job) { queue_.push(std::move(job)); }
 
 void TaskPool::stop() {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-    }
-    wake_.notify_all();
+    queue_.close();
     for (auto& t : threads_)
         if (t.joinable() && t.get_id() != std::this_thread::get_id()) t.join();
-}
-
-void TaskPool::run() {
-    for (;;) {
-        Job job;
-        {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-            if (jobs_.empty()) return;
-            job = std::move(jobs_.front());
-            jobs_.pop_front();
-        }
-        run_guarded(job);
-    }
 }
 
 BlockingRunner::~BlockingRunner() { join_all(); }

@@ -20,6 +20,22 @@ namespace dw {
 
 using Job = std::function<void()>;
 
+// Jobs waiting for a thread, in order. After close() nothing new is taken, and take() hands out
+// what is still queued before it reports the end.
+class JobQueue {
+public:
+    void push(Job job);
+    void close();
+    // Waits for a job; an empty job means the queue is closed and drained.
+    Job take();
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Job> jobs_;
+    bool closed_ = false;
+};
+
 // Runs jobs in order on a single thread; used as the UI thread by the loopback shell.
 class JobQueueThread {
 public:
@@ -34,11 +50,7 @@ public:
     bool on_this_thread() const { return std::this_thread::get_id() == thread_.get_id(); }
 
 private:
-    void run();
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<Job> jobs_;
-    bool stopping_ = false;
+    JobQueue queue_;
     std::thread thread_;
 };
 
@@ -55,11 +67,7 @@ public:
     void stop();
 
 private:
-    void run();
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<Job> jobs_;
-    bool stopping_ = false;
+    JobQueue queue_;
     std::vector<std::thread> threads_;
 };
 

@@ -1,7 +1,6 @@
 #include "clean/clean_scope.hpp"
 
-#include <system_error>
-
+#include "fs/path_query.hpp"
 #include "lib/app_state.hpp"
 #include "platform/services.hpp"
 #include "scan/junk_locations.hpp"
@@ -26,10 +25,8 @@ Expected<std::vector<stdfs::path>, std::string> scope_roots(std::string_view sco
             candidates.push_back(*profile / "Applications");
             candidates.push_back(*profile / "Library");
         }
-        for (auto& c : candidates) {
-            std::error_code ec;
-            if (stdfs::is_directory(c, ec)) roots.push_back(c);
-        }
+        for (auto& c : candidates)
+            if (dw::fs::is_existing_directory(c)) roots.push_back(c);
         return roots;
     }
     return fail(std::string("invalid scope"));

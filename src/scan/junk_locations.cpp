@@ -1,10 +1,11 @@
 #include "scan/junk_locations.hpp"
 
 #include <initializer_list>
-#include <system_error>
+
+#include "fs/path_query.hpp"
 
 namespace dw {
-namespace fs = std::filesystem;
+namespace stdfs = std::filesystem;
 namespace {
 
 constexpr std::string_view kDownloadExtensions[] = {"crdownload", "part", "partial", "download", "opdownload", "tmp"};
@@ -25,20 +26,15 @@ constexpr CategoryInfo kCategories[] = {
 
 // Relative folders are kept as components so a table written for one system joins correctly
 // on paths of the other (tests build the Windows table on Linux).
-fs::path join(fs::path base, std::initializer_list<std::string_view> components) {
-    for (auto c : components) base /= fs::path(std::string(c));
+stdfs::path join(stdfs::path base, std::initializer_list<std::string_view> components) {
+    for (auto c : components) base /= stdfs::path(std::string(c));
     return base;
-}
-
-bool is_existing_directory(const fs::path& p) {
-    std::error_code ec;
-    return fs::is_directory(p, ec);  // follows links; unreadable attributes count as missing
 }
 
 std::vector<JunkLocation> filtered(const std::vector<JunkLocation>& candidates) {
     std::vector<JunkLocation> out;
     for (const auto& c : candidates) {
-        if (!is_existing_directory(c.path)) continue;
+        if (!dw::fs::is_existing_directory(c.path)) continue;  // links followed
         // Only neighbours are compared: the usual case is a temporary folder that is also
         // LocalAppData\Temp, listed twice in a row.
         if (!out.empty() && same_location(out.back().path, c.path)) continue;
@@ -61,7 +57,7 @@ std::vector<JunkCategory> assemble(const std::vector<JunkLocation> (&lists)[4]) 
     return table;
 }
 
-bool is_shared_system_folder(const fs::path& p, const KnownFolders& folders) {
+bool is_shared_system_folder(const stdfs::path& p, const KnownFolders& folders) {
     if (same_location(p, "/tmp")) return true;
     for (auto which : {KnownFolder::SharedTemp, KnownFolder::CrashReports})
         if (auto shared = folders.find(which); shared && same_location(p, *shared)) return true;
@@ -70,9 +66,9 @@ bool is_shared_system_folder(const fs::path& p, const KnownFolders& folders) {
 
 }  // namespace
 
-bool same_location(const fs::path& a, const fs::path& b) {
+bool same_location(const stdfs::path& a, const stdfs::path& b) {
     auto ia = a.begin(), ib = b.begin();
-    auto skip_empty = [](fs::path::iterator& it, const fs::path& p) {
+    auto skip_empty = [](stdfs::path::iterator& it, const stdfs::path& p) {
         while (it != p.end() && it->empty()) ++it;
     };
     for (;;) {
@@ -110,7 +106,7 @@ std::vector<JunkCategory> windows_junk_categories(const KnownFolders& folders, c
         logs.push_back({join(*local, {"Microsoft", "Windows", "WER"})});
         junk.push_back({join(*local, {"Temp"})});
     }
-    if (auto windir = env.get("WINDIR")) junk.push_back({join(fs::path(*windir), {"Temp"})});
+    if (auto windir = env.get("WINDIR")) junk.push_back({join(stdfs::path(*windir), {"Temp"})});
     if (auto dl = folders.find(KnownFolder::Downloads)) downloads.push_back({*dl});
     return assemble(lists);
 }
@@ -131,7 +127,7 @@ std::vector<JunkCategory> linux_junk_categories(const KnownFolders& folders) {
              })
             lists[0].push_back({join(*cache, rel)});
     }
-    fs::path temp = folders.temp_dir();
+    stdfs::path temp = folders.temp_dir();
     lists[1].push_back({temp, is_shared_system_folder(temp, folders)});
     if (auto shared = folders.find(KnownFolder::SharedTemp)) lists[1].push_back({*shared, true});
     if (auto crash = folders.find(KnownFolder::CrashReports)) lists[2].push_back({*crash, true});
@@ -149,8 +145,8 @@ std::vector<JunkCategory> junk_categories(const KnownFolders& folders, const Env
 #endif
 }
 
-std::vector<fs::path> all_junk_locations(const std::vector<JunkCategory>& table) {
-    std::vector<fs::path> out;
+std::vector<stdfs::path> all_junk_locations(const std::vector<JunkCategory>& table) {
+    std::vector<stdfs::path> out;
     for (const auto& c : table)
         for (const auto& l : c.locations) out.push_back(l.path);
     return out;

@@ -95,10 +95,10 @@ Expected<JunkReport, TaskError> run_junk_scan(const std::vector<JunkCategory>& t
 
                 if (progress) progress(percent, child.path);
 
-                const std::string name_text = dw::fs::path_to_text(child.name);
                 if (attrs.kind == dw::fs::EntryKind::File) {
                     if (!category.extensions.empty() &&
-                        !has_junk_extension(dw::fs::lowercase_name(name_text), category.extensions))
+                        !has_junk_extension(dw::fs::lowercase_name(dw::fs::path_to_text(child.name)),
+                                            category.extensions))
                         continue;
                     if (is_recent(dw::fs::to_ticks(attrs.last_write), scan_start)) continue;
                     out.entries.push_back({child.path, child.name, attrs.size, 1, false});

@@ -11,12 +11,9 @@
 #include <optional>
 
 #include "lib/application.hpp"
-#include "platform/environment.hpp"
-#include "platform/linux/gio_link_opener.hpp"
-#include "platform/linux/gio_recycle_bin.hpp"
 #include "platform/linux/libnotify_notifier.hpp"
+#include "platform/linux/linux_services.hpp"
 #include "platform/linux/xdg_autostart.hpp"
-#include "platform/linux/xdg_known_folders.hpp"
 #include "settings/settings_store.hpp"
 #include "shell/gtk/app_icon.hpp"
 #include "shell/gtk/gtk_ui_dispatcher.hpp"
@@ -61,27 +58,16 @@ public:
     explicit DesktopProgram(const DesktopHooks& hooks)
         : hooks_(hooks),
           executable_(current_executable()),
-          folders_(environment_),
-          autostart_(folders_, executable_),
-          app_(ui_, services()),
+          platform_(executable_),
+          app_(ui_, platform_.services(&notifier_)),
           shell_({[this] { return window_ ? window_->window() : nullptr; }, [this] { loop_.restart(); }}),
           channel_(app_.bridge(), app_.events(), ui_, shell_) {}
 
     DesktopExit run(int& argc, char**& argv);
 
 private:
-    // The shell services in their order. Dialogs and process control are the shell commands;
-    // the updater is not offered by this shell, so it stays empty.
-    Services services() {
-        Services s;
-        s.environment = &environment_;
-        s.folders = &folders_;
-        s.links = &links_;
-        s.notifier = &notifier_;
-        s.autostart = &autostart_;
-        s.recycle_bin = &recycle_bin_;
-        return s;
-    }
+    // Dialogs and process control are the shell commands; the updater is not offered by this
+    // shell, so it stays empty.
     DesktopExit ended(int code) { return {code, false, executable_}; }
     Expected<void, std::string> create_window();
     Expected<void, std::string> setup_step();
@@ -90,12 +76,8 @@ private:
 
     const DesktopHooks& hooks_;
     std::filesystem::path executable_;
-    ProcessEnvironment environment_;
-    XdgKnownFolders folders_;
-    GioLinkOpener links_;
+    LinuxServices platform_;
     LibnotifyNotifier notifier_;
-    XdgAutostart autostart_;
-    GioRecycleBin recycle_bin_;
     GtkUiDispatcher ui_;  // outlives the application, whose threads post to it until they end
     Application app_;
     EventLoop loop_;
@@ -139,7 +121,7 @@ DesktopExit DesktopProgram::run(int& argc, char**& argv) {
 
 Expected<void, std::string> DesktopProgram::create_window() {
     MainWindow::Events events;
-    events.keep_on_close = [this] { return load_settings(folders_).minimise_to_tray; };
+    events.keep_on_close = [this] { return load_settings(platform_.folders()).minimise_to_tray; };
     events.closing = [this] {
         channel_.disconnect();
         if (loop_.running()) loop_.quit(0);

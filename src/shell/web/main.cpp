@@ -16,11 +16,7 @@
 
 #include "bridge/task_pool.hpp"
 #include "lib/application.hpp"
-#include "platform/environment.hpp"
-#include "platform/linux/gio_link_opener.hpp"
-#include "platform/linux/gio_recycle_bin.hpp"
-#include "platform/linux/xdg_autostart.hpp"
-#include "platform/linux/xdg_known_folders.hpp"
+#include "platform/linux/linux_services.hpp"
 #include "platform/random.hpp"
 #include "shell/web/loopback_server.hpp"
 
@@ -75,21 +71,11 @@ int main(int argc, char** argv) {
         token = *fresh;
     }
 
-    dw::ProcessEnvironment env;
-    dw::XdgKnownFolders folders(env);
-    dw::XdgAutostart autostart(folders, dw::current_executable());
-    dw::GioRecycleBin recycle_bin;
-    dw::GioLinkOpener links;
-    dw::Services services;
-    services.environment = &env;
-    services.folders = &folders;
-    services.autostart = &autostart;
-    services.recycle_bin = &recycle_bin;
-    services.links = &links;
+    dw::LinuxServices platform(dw::current_executable());
 
     dw::JobQueueThread ui_thread;
     dw::JobQueueDispatcher ui(ui_thread);
-    dw::Application app(ui, services);
+    dw::Application app(ui, platform.services());
     app.register_commands();
 
     std::promise<dw::Expected<void, std::string>> setup;

@@ -1,0 +1,45 @@
+// The Linux implementations of the platform services every shell offers, built together.
+#pragma once
+
+#include <filesystem>
+
+#include "platform/environment.hpp"
+#include "platform/linux/gio_link_opener.hpp"
+#include "platform/linux/gio_recycle_bin.hpp"
+#include "platform/linux/xdg_autostart.hpp"
+#include "platform/linux/xdg_known_folders.hpp"
+#include "platform/services.hpp"
+
+namespace dw {
+
+class LinuxServices {
+public:
+    // `executable` is what launch at login starts.
+    explicit LinuxServices(std::filesystem::path executable)
+        : folders_(environment_), autostart_(folders_, std::move(executable)) {}
+    LinuxServices(const LinuxServices&) = delete;
+    LinuxServices& operator=(const LinuxServices&) = delete;
+
+    // The services, with `notifier` where the shell has one (the window does, the web shell not).
+    Services services(Notifier* notifier = nullptr) {
+        Services s;
+        s.environment = &environment_;
+        s.folders = &folders_;
+        s.links = &links_;
+        s.notifier = notifier;
+        s.autostart = &autostart_;
+        s.recycle_bin = &recycle_bin_;
+        return s;
+    }
+
+    const KnownFolders& folders() const { return folders_; }
+
+private:
+    ProcessEnvironment environment_;
+    XdgKnownFolders folders_;
+    GioLinkOpener links_;
+    XdgAutostart autostart_;
+    GioRecycleBin recycle_bin_;
+};
+
+}  // namespace dw
