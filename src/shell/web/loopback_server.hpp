@@ -2,6 +2,7 @@
 // testing the page in a real browser.
 //
 //   POST /ipc/<command>      call (token header), reply {"ok": value} or {"error": text}
+//   POST /shell/list-folders {"path"} (token header): sub-folder names for the page's chooser
 //   GET  /events?token=...   Server-Sent Events stream of every back-end event
 //   GET  /, /assets/...      the page, no token needed
 #pragma once
