@@ -11,12 +11,15 @@ import { Sidebar } from './frame/Sidebar';
 import type { ScreenId, ToolId } from './frame/tools';
 import { UpdateBar } from './frame/UpdateBar';
 import { useAutoUpdateChecks } from './frame/useAutoUpdateChecks';
+import { useFolderPicker } from './frame/useFolderPicker';
 import { useScanSlot } from './frame/useScanSlot';
 import { AppUninstallerScreen } from './screens/apps/AppUninstallerScreen';
 import { JunkLauncher } from './screens/cleaner/JunkLauncher';
 import { JunkResults } from './screens/cleaner/JunkResults';
-import { DuplicatesScreen } from './screens/duplicates/DuplicatesScreen';
-import { LargeFilesScreen } from './screens/large/LargeFilesScreen';
+import { DuplicateLauncher } from './screens/duplicates/DuplicateLauncher';
+import { DuplicateResults } from './screens/duplicates/DuplicateResults';
+import { LargeFileResults } from './screens/large/LargeFileResults';
+import { LargeLauncher } from './screens/large/LargeLauncher';
 import { SettingsScreen } from './screens/settings/SettingsScreen';
 import { StartupItemsScreen } from './screens/startup/StartupItemsScreen';
 
@@ -38,6 +41,7 @@ export function App() {
   const [completion, setCompletion] = useState<Completion | null>(null);
   const [availableVersion, setAvailableVersion] = useState<string | null>(null);
   const [settings, setSettings] = useState<Settings | null>(null);
+  const [dragOver, setDragOver] = useState(false);
 
   const show = useCallback((next: ScreenId) => {
     screenRef.current = next;
@@ -54,6 +58,7 @@ export function App() {
 
   const scans = useScanSlot(backend, { enter });
   const { slot, startJunkScan, startDuplicateScan, startLargeScan } = scans;
+  const { pickFolder, chooser } = useFolderPicker(backend);
 
   useEffect(() => {
     backend.getSettings().then(setSettings, () => {
@@ -79,11 +84,15 @@ export function App() {
   // open a dropped file as a page of its own.
   useEffect(() => {
     const keep = (e: DragEvent) => e.preventDefault();
+    const ended = (e: DragEvent) => {
+      e.preventDefault();
+      setDragOver(false);
+    };
     window.addEventListener('dragover', keep);
-    window.addEventListener('drop', keep);
+    window.addEventListener('drop', ended);
     return () => {
       window.removeEventListener('dragover', keep);
-      window.removeEventListener('drop', keep);
+      window.removeEventListener('drop', ended);
     };
   }, []);
 
@@ -115,9 +124,41 @@ export function App() {
           <JunkLauncher slot={slot} onStart={startJunkScan} onCancel={cancelScan} />
         );
       case 'duplicates':
-        return <DuplicatesScreen />;
+        return slot.kind === 'none' && scans.dupReport ? (
+          <DuplicateResults
+            report={scans.dupReport}
+            defaultMode={mode}
+            onDone={finishClean('duplicates')}
+            onDropReport={() => scans.setDupReport(null)}
+          />
+        ) : (
+          <DuplicateLauncher
+            slot={slot}
+            pickFolder={pickFolder}
+            onStart={startDuplicateScan}
+            onCancel={cancelScan}
+            dragOver={dragOver}
+            onDragState={setDragOver}
+          />
+        );
       case 'large':
-        return <LargeFilesScreen />;
+        return slot.kind === 'none' && scans.largeReport ? (
+          <LargeFileResults
+            report={scans.largeReport}
+            defaultMode={mode}
+            onDone={finishClean('large')}
+            onDropReport={() => scans.setLargeReport(null)}
+          />
+        ) : (
+          <LargeLauncher
+            slot={slot}
+            pickFolder={pickFolder}
+            onStart={startLargeScan}
+            onCancel={cancelScan}
+            dragOver={dragOver}
+            onDragState={setDragOver}
+          />
+        );
       case 'apps':
         return <AppUninstallerScreen />;
       case 'startup':
@@ -152,6 +193,7 @@ export function App() {
           <Fragment key={screen}>{currentScreen()}</Fragment>
         )}
       </main>
+      {chooser}
     </div>
   );
 }

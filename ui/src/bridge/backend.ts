@@ -9,6 +9,7 @@ import type {
   CleanScope,
   DupProgress,
   DuplicateReport,
+  FolderListing,
   JunkReport,
   LargeFilesReport,
   LargeProgress,
@@ -24,6 +25,12 @@ export interface UpdateAvailable {
   /** Empty when the offer has no release notes. */
   notes: string;
 }
+
+/**
+ * How a folder is chosen: the shell's own dialog (`pickFolder`), the page's
+ * chooser over the shell's folder listing (`listFolders`), or not at all.
+ */
+export type FolderChooserKind = 'shell' | 'page' | 'none';
 
 export interface Backend {
   scanJunk(onProgress: (p: ScanProgress) => void): Promise<JunkReport>;
@@ -50,8 +57,13 @@ export interface Backend {
   prepareUninstall(): Promise<RemovalSummary>;
   getSettings(): Promise<Settings>;
   saveSettings(newSettings: Settings): Promise<unknown>;
+  readonly folderChooser: FolderChooserKind;
+  /** Whether a folder dropped onto the window reaches the page with its path. */
+  readonly folderDropsArrive: boolean;
   /** The chosen folder, or null when the dialog is closed without a choice. */
   pickFolder(): Promise<string | null>;
+  /** The sub-folders of a folder, for the page's own chooser. */
+  listFolders(path: string): Promise<FolderListing>;
   onAppEvent(name: string, handler: (payload: unknown) => void): Unsubscribe;
   /** Calls the handler with the first path of each drop that carries one. */
   onFolderDrop(handler: (path: string) => void): Unsubscribe;
@@ -64,6 +76,7 @@ export interface Backend {
 }
 
 const NO_FOLDER_DIALOG = 'Choosing a folder needs the Dustwick window; this page has no folder dialog.';
+const NO_FOLDER_LISTING = 'This window lists no folders for the page; it has a folder dialog of its own.';
 const NO_UPDATER = 'Updates are handled by the Dustwick window; this page cannot check for or install them.';
 const NO_RESTART = 'Restarting needs the Dustwick window; please restart Dustwick yourself.';
 
@@ -112,7 +125,11 @@ export function createBackend(transport: Transport): Backend {
     }
   }
 
+  const { pickFolder: shellDialog, listFolders: shellListing } = transport.shell;
+
   return {
+    folderChooser: shellDialog ? 'shell' : shellListing ? 'page' : 'none',
+    folderDropsArrive: transport.dropsCarryPaths,
     async scanJunk(onProgress) {
       return (await callWithProgress('scan-progress', (p) => onProgress(p as ScanProgress), 'scan_junk')) as JunkReport;
     },
@@ -176,6 +193,11 @@ export function createBackend(transport: Transport): Backend {
       const pick = transport.shell.pickFolder;
       if (!pick) throw NO_FOLDER_DIALOG;
       return pick();
+    },
+    async listFolders(path) {
+      const list = transport.shell.listFolders;
+      if (!list) throw NO_FOLDER_LISTING;
+      return list(path);
     },
     onAppEvent(name, handler) {
       return transport.listen(name, handler);

@@ -83,6 +83,8 @@ describe('native window transport', () => {
     const { win, posted } = nativeWindow();
     selectTransport(win as Window & NativeWindow).call('cancel_scan', {});
     expect(posted.map((p) => p.cmd)).toEqual(['cancel_scan']);
-    expect(selectTransport(window).shell).toEqual({});
+    // The loopback server has no dialog, updater or restart: only the listing behind the page's own chooser.
+    expect(Object.keys(selectTransport(window).shell)).toEqual(['listFolders']);
+    expect(selectTransport(window).dropsCarryPaths).toBe(false);
   });
 });

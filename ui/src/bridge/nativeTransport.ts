@@ -99,7 +99,8 @@ export function createNativeTransport(win: NativeWindow): Transport {
     return () => events.remove(event, handler);
   }
 
-  const shell: ShellServices = {
+  // The window has a folder dialog of its own, so it lists no folders for the page.
+  const shell: Omit<ShellServices, 'listFolders'> = {
     async pickFolder() {
       const chosen = await call(SHELL_PICK_FOLDER, {});
       return typeof chosen === 'string' && chosen !== '' ? chosen : null;
@@ -130,6 +131,7 @@ export function createNativeTransport(win: NativeWindow): Transport {
       drops.add(handler);
       return () => drops.delete(handler);
     },
+    dropsCarryPaths: true,
     shell,
   };
 }
