@@ -67,6 +67,14 @@ describe('large-files results', () => {
     expect(document.querySelector('.dup-summary')!.textContent).toBe(
       'Looked at 1,234,567 files in /big. The 1200 biggest add up to 70.3 GB.',
     );
+    // Only the rows near view are drawn; the table keeps the height of all 1,200, 62 px each.
+    const drawn = document.querySelectorAll('.file-row').length;
+    expect(drawn).toBeGreaterThan(10);
+    expect(drawn).toBeLessThan(60);
+    const table = document.querySelector('.file-table') as HTMLElement;
+    expect(Number.parseFloat(table.style.paddingBottom) + 62 * drawn).toBe(1200 * 62);
+    fireEvent.click(screen.getByRole('button', { name: 'Select all shown' }));
+    expect(selectedNote()).toBe('Selected: 70.3 GB');
   });
 
   it('filters by age and kind; an empty filter keeps the bar and its selected amount', () => {

@@ -1,10 +1,11 @@
-import { useCallback, useMemo, useState } from 'react';
+import { useCallback, useMemo, useRef, useState } from 'react';
 import { useBackend } from '../../bridge/BackendContext';
-import type { CleanMode, CleanResult, LargeFilesReport } from '../../bridge/records';
+import type { CleanMode, CleanResult, LargeFile, LargeFilesReport } from '../../bridge/records';
 import { CleanDialog } from '../../components/CleanDialog';
 import { CleanProgressBar, ResultsBar, SelectedNote } from '../../components/ResultsBar';
+import { offsetsOf, useVisibleRange } from '../../components/windowedList';
 import { formatBytes, formatCount } from '../../format/format';
-import { LargeFileRow } from './LargeFileRow';
+import { FILE_ROW_PX, LargeFileRow } from './LargeFileRow';
 import {
   chipText,
   FILTERS,
@@ -81,15 +82,31 @@ export function LargeFileResults({ report, defaultMode, onDone, onDropReport }: 
       {shown.length === 0 ? (
         <div className="empty-state">Nothing matches that filter.</div>
       ) : (
-        <div className="file-table">
-          {shown.map((file) => (
-            <LargeFileRow key={file.path} file={file} selected={selected.has(file.path)} onToggle={toggle} />
-          ))}
-        </div>
+        <FileTable files={shown} selected={selected} onToggle={toggle} />
       )}
       {dialogOpen && (
         <CleanDialog bytes={amount} count={selected.size} defaultMode={defaultMode} onConfirm={clean} onCancel={() => setDialogOpen(false)} />
       )}
+    </div>
+  );
+}
+
+interface FileTableProps {
+  files: LargeFile[];
+  selected: Selection;
+  onToggle: (path: string) => void;
+}
+
+/** The shown files in report order; of a long report only the rows near view are drawn. */
+function FileTable({ files, selected, onToggle }: FileTableProps) {
+  const listRef = useRef<HTMLDivElement>(null);
+  const offsets = useMemo(() => offsetsOf(files.map(() => FILE_ROW_PX)), [files]);
+  const { first, end } = useVisibleRange(listRef, offsets);
+  return (
+    <div ref={listRef} className="file-table" style={{ paddingTop: offsets[first], paddingBottom: offsets[files.length] - offsets[end] }}>
+      {files.slice(first, end).map((file) => (
+        <LargeFileRow key={file.path} file={file} selected={selected.has(file.path)} onToggle={onToggle} />
+      ))}
     </div>
   );
 }

@@ -3,6 +3,9 @@ import type { LargeFile } from '../../bridge/records';
 import { CheckBox } from '../../components/CheckBox';
 import { formatAge, formatBytes, parentFolder } from '../../format/format';
 
+/** A row's height and the gap below it, in px, as the style sheet gives .file-row. */
+export const FILE_ROW_PX = 62;
+
 interface LargeFileRowProps {
   file: LargeFile;
   selected: boolean;
