@@ -290,9 +290,27 @@ def probe_session(ctx, notifications_log):
             if screen.window_titled(program.pid, 'Choose a folder'):
                 screen.request_close(dialog)
 
-    def dropped_folder_reaches_the_drop_handler():
+    def page_text(selector, mark):
+        """The text of the first element matching `selector` in the page, or None."""
+        program.run_script(
+            'window.webkit.messageHandlers.dustwickProbe.postMessage({kind: "page-text", selector: %s, '
+            'text: document.querySelector(%s) ? document.querySelector(%s).textContent : null});'
+            % ((json.dumps(selector),) * 3))
+        found = program.wait_for(lambda r: r.get('kind') == 'page-text' and r['selector'] == selector,
+                                 f'the text of {selector}', mark)
+        return found['text']
+
+    def dropped_folder_on_the_duplicate_finder_is_scanned_and_shown():
         folder = os.path.join(program.scratch, 'home', 'Dropped "stuff"')
-        os.makedirs(folder)
+        os.makedirs(os.path.join(folder, 'copy'))
+        for name in ('holiday.jpg', os.path.join('copy', 'holiday.jpg')):
+            with open(os.path.join(folder, name), 'wb') as f:
+                f.write(b'\x5a' * 4096)
+        program.run_script('Array.from(document.querySelectorAll(".nav-item"))'
+                           '.find((b) => b.textContent === "Duplicate Finder").click();')
+        mark = program.mark()
+        wait_until(lambda: page_text('.tool-card-title', program.mark()) == 'Duplicate Finder', 10,
+                   'the Duplicate Finder launcher')
         source = subprocess.Popen(['/usr/bin/python3', os.path.join(HERE, 'drag_source.py'), folder],
                                   stdout=subprocess.PIPE, text=True)
         try:
@@ -301,7 +319,6 @@ def probe_session(ctx, notifications_log):
             start_x, start_y = int(ready[1]), int(ready[2])
             x, y, width, height = screen.geometry(state['window'])
             end_x, end_y = x + width // 2, y + height // 2
-            mark = program.mark()
             xdo = ['xdotool', 'mousemove', str(start_x), str(start_y), 'mousedown', '1']
             steps = 12
             for i in range(1, steps + 1):
@@ -313,6 +330,12 @@ def probe_session(ctx, notifications_log):
             assert drop['args'][0] == [folder], drop
             scan = program.wait_for(is_message('scan_duplicates'), 'the page starting a duplicate scan', mark)
             assert scan['message']['args'] == {'root': folder}, scan
+            reply = program.wait_reply(scan['message']['id'], mark)
+            assert [g['paths'] for g in reply['ok']['groups']] == [
+                [os.path.join(folder, 'copy', 'holiday.jpg'), os.path.join(folder, 'holiday.jpg')]], reply
+            summary = wait_until(lambda: page_text('.dup-summary', program.mark()), 10, 'the results on the page')
+            assert summary == f'Scanned 2 files in {folder}. 1 duplicate set, 4.00 KB wasted.', summary
+            screen.screenshot(state['window'], os.path.join(ctx.shots, 'dropped-folder-duplicates.png'))
         finally:
             source.terminate()
             source.wait()
@@ -370,8 +393,8 @@ def probe_session(ctx, notifications_log):
         ctx.check('a notification reaches the notification daemon', notification_reaches_the_daemon)
         ctx.check('the folder dialog answers null when closed and the folder when chosen',
                   folder_dialog_answers_null_or_the_folder)
-        ctx.check('a folder dragged onto the window reaches the page drop handler',
-                  dropped_folder_reaches_the_drop_handler)
+        ctx.check('a folder dropped on the Duplicate Finder is scanned and its results appear',
+                  dropped_folder_on_the_duplicate_finder_is_scanned_and_shown)
         ctx.check('the tray menu over D-Bus has the four entries', tray_menu_has_the_four_entries)
         ctx.check('"Scan now" shows the hidden window and the page gets tray-scan-requested',
                   scan_now_shows_the_hidden_window_and_the_page_hears_it)
