@@ -41,6 +41,7 @@ fi
 if [ "$status" -ne 0 ] && [ "$failed" -eq 0 ]; then failed=1; fi
 
 grep -h '\[load\] page loaded' "$log" | sed 's/.*\[load\]/load and first click:/' || true
+grep -h '\[perf\]' "$log" | sed 's/.*\[perf\] //' || true
 echo "screenshots: $build_dir/e2e-screenshots"
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

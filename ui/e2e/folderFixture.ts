@@ -116,14 +116,17 @@ export function addDuplicates(fx: FolderFixture, sets: number): { folder: string
   const folder = join(fx.home, 'Photos');
   const made: DupSet[] = [];
   const copies = (i: number) => 2 + (i % 49);
-  for (let k = 0; k < 50; k += 1) mkdirSync(join(folder, `copy-${String(k).padStart(2, '0')}`), { recursive: true });
+  // The second copy's folder is named at length, so its rows show how a long folder path is cut.
+  const copyFolder = (k: number) =>
+    join(folder, `copy-${String(k).padStart(2, '0')}`, ...(k === 1 ? ['pictures from the long summer by the sea, sorted and backed up twice'] : []));
+  for (let k = 0; k < 50; k += 1) mkdirSync(copyFolder(k), { recursive: true });
   mkdirSync(join(folder, 'odd'));
   for (let i = 0; i < sets; i += 1) {
     const bytesEach = 1024 + i;
     const content = Buffer.alloc(bytesEach, i % 251);
     const paths: string[] = [];
     for (let k = 0; k < copies(i); k += 1) {
-      const path = join(folder, `copy-${String(k).padStart(2, '0')}`, `IMG_${String(i).padStart(4, '0')}.jpg`);
+      const path = join(copyFolder(k), `IMG_${String(i).padStart(4, '0')}.jpg`);
       writeFileSync(path, content);
       paths.push(path);
     }

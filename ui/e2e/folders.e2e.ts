@@ -387,6 +387,20 @@ describe('the folder tools in Chromium against dustwick-web', () => {
     let folder = '';
     const { page, fx } = await begin('stop', (f) => (folder = addSlowDuplicates(f)));
     await page.locator('.home-card', { hasText: 'Duplicate Finder' }).click();
+
+    // A browser tells the page nothing of where a dropped folder lies: the card shows the drag, then says so.
+    const card = page.locator('.tool-card.droppable');
+    const files = await page.evaluateHandle(() => new DataTransfer());
+    await card.dispatchEvent('dragenter', { dataTransfer: files });
+    await card.dispatchEvent('dragover', { dataTransfer: files });
+    await expect.poll(() => card.getAttribute('class')).toContain('drag-over');
+    await page.mouse.move(1000, 700);
+    await shot(page, 'folders-00-dup-launcher-drag-over');
+    await card.dispatchEvent('drop', { dataTransfer: files });
+    await expect.poll(() => card.getAttribute('class')).not.toContain('drag-over');
+    expect(await page.locator('.launcher-note').textContent()).toBe('A browser does not tell Dustwick where a dropped folder is. Use "Choose folder…" instead.');
+    await shot(page, 'folders-00-dup-launcher-drop-note');
+
     await page.getByRole('button', { name: 'Choose folder…' }).click();
     await expect.poll(() => pathField(page).inputValue()).toBe(fx.home);
     // A typed path is checked, then chosen.
