@@ -298,7 +298,10 @@ describe('the folder tools in Chromium against dustwick-web', () => {
     const list = chooser(page).getByRole('listbox', { name: 'Folders' });
     await expect.poll(() => optionTexts(page)).toEqual(["caf\ufffdcan't open", 'Photos', '.cache']);
     await expect.poll(() => page.evaluate(() => document.activeElement?.getAttribute('role'))).toBe('listbox');
+    // The highlight starts on the first folder that can be opened.
+    expect(await list.getByRole('option', { selected: true }).textContent()).toBe('Photos');
     await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('ArrowUp');
     expect(await list.getByRole('option', { selected: true }).textContent()).toBe('Photos');
     await page.keyboard.press('Enter');
     await expect.poll(() => pathField(page).inputValue()).toBe(photos.folder);

@@ -11,6 +11,7 @@ const DISK: Record<string, string[]> = {
   '/home/u/Photos': [],
   '/home/u/Music': ['Live'],
   '/home/u/Music/Live': [],
+  '/srv': ['!locked', 'share'],
 };
 
 function listing(path: string): Promise<FolderListing> {
@@ -99,6 +100,12 @@ describe('the page’s folder chooser', () => {
     await settled();
     expect(screen.getByRole('alert').textContent).toBe('/home/u/Nope is not a folder');
     expect(options()[0]).toBe('Music *');
+
+    // The highlight starts on the first folder that can be opened.
+    fireEvent.change(pathField(), { target: { value: '/srv' } });
+    fireEvent.keyDown(pathField(), { key: 'Enter' });
+    await settled();
+    expect(options()).toEqual(["lockedcan't open", 'share *']);
 
     fireEvent.change(pathField(), { target: { value: '/home/u/Music/' } });
     fireEvent.click(screen.getByRole('button', { name: 'Choose' }));

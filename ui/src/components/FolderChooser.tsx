@@ -40,7 +40,8 @@ export function FolderChooser({ start, list, onChoose, onCancel }: FolderChooser
           setListing(next);
           setTyped(next.path);
           setError(null);
-          setActive(next.folders.length > 0 ? 0 : -1);
+          // The highlight starts on the first folder that can be opened.
+          setActive(next.folders.length > 0 ? Math.max(0, next.folders.findIndex((f) => f.openable)) : -1);
           then?.(next);
         },
         (failure) => {
