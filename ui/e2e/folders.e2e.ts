@@ -225,6 +225,7 @@ describe('the folder tools in Chromium against dustwick-web', () => {
     await page.locator('main.content').evaluate((c) => (c.scrollTop = c.scrollHeight));
     await expect.poll(() => page.locator('.file-row').last().getAttribute('title')).toBe(kept[499].path);
     await page.locator('main.content').evaluate((c) => (c.scrollTop = 0));
+    await expect.poll(() => page.locator('.file-row').first().getAttribute('title')).toBe(kept[0].path);
 
     const ticks: number[] = [];
     for (const f of kept.slice(0, 3)) {
@@ -362,6 +363,7 @@ describe('the folder tools in Chromium against dustwick-web', () => {
     const last = got.groups[got.groups.length - 1];
     await expect.poll(() => groups.last().locator('.dup-group-name').textContent()).toBe(fileName(last.paths[0]));
     await page.locator('main.content').evaluate((c) => (c.scrollTop = 0));
+    await expect.poll(() => groups.first().locator('.dup-group-name').textContent()).toBe(fileName(first.paths[0]));
 
     await page.getByRole('button', { name: 'Clean', exact: true }).click();
     const dialog = page.getByRole('dialog');

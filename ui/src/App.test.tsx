@@ -292,6 +292,34 @@ describe('the folder tools', () => {
     expect(fake.last('scanLargeFiles').args[0]).toBe('/home/u');
   });
 
+  it('runs a clean from the folder tools in the frame: coming back shows its progress, never a second clean', async () => {
+    const { fake } = start();
+    navTo('Large & Old Files');
+    act(() => fake.drop('/data'));
+    const big = largeReport([largeFile('/data/a.iso', 60 * 1_048_576), largeFile('/data/b.iso', 70 * 1_048_576)]);
+    await settle(fake.last('scanLargeFiles'), big);
+    fireEvent.click(button('Select all shown'));
+    fireEvent.click(button('Clean'));
+    fireEvent.click(button('Move to Trash or Recycle Bin'));
+    expect(fake.last('cleanFiles').args.slice(0, 3)).toEqual([['/data/a.iso', '/data/b.iso'], 'trash', 'largeFiles']);
+
+    navTo('Startup Items');
+    navTo('Large & Old Files');
+    expect(screen.getByRole('progressbar', { name: 'Cleaning' })).toBeTruthy();
+    expect(screen.queryByRole('button', { name: 'Clean' })).toBeNull();
+    act(() => (fake.last('cleanFiles').args[3] as (d: number, t: number) => void)(1, 2));
+    expect(screen.getByRole('progressbar', { name: 'Cleaning' }).getAttribute('aria-valuenow')).toBe('1');
+
+    // A newer report from a drop meanwhile stays when the older one's clean ends.
+    act(() => fake.drop('/data'));
+    await settle(fake.last('scanLargeFiles'), largeReport([largeFile('/data/c.iso', 80 * 1_048_576)]));
+    await settle(fake.last('cleanFiles'), { freedBytes: 130 * 1_048_576, deletedCount: 2, failedCount: 0 });
+    expect(screen.getByRole('heading', { name: 'Cleaning complete' })).toBeTruthy();
+    navTo('Large & Old Files');
+    expect(button('All (1)')).toBeTruthy();
+    expect(fake.callsOf('cleanFiles')).toHaveLength(1);
+  });
+
   it('hands a duplicate clean to the summary and drops that report', async () => {
     const { fake } = start();
     act(() => fake.drop('/home/u'));
@@ -299,6 +327,7 @@ describe('the folder tools', () => {
     fireEvent.click(button('Auto-select copies'));
     fireEvent.click(button('Clean'));
     fireEvent.click(button('Move to Trash or Recycle Bin'));
+    expect(fake.last('cleanFiles').args.slice(0, 3)).toEqual([['/home/u/copy/a.jpg'], 'trash', 'duplicates']);
     await settle(fake.last('cleanFiles'), { freedBytes: 4096, deletedCount: 1, failedCount: 0 });
     expect(screen.getByRole('heading', { name: 'Cleaning complete' })).toBeTruthy();
     navTo('Duplicate Finder');

@@ -11,6 +11,7 @@ import { Sidebar } from './frame/Sidebar';
 import type { ScreenId, ToolId } from './frame/tools';
 import { UpdateBar } from './frame/UpdateBar';
 import { useAutoUpdateChecks } from './frame/useAutoUpdateChecks';
+import { useCleanRuns, type CleanOrigin } from './frame/useCleanRuns';
 import { useFolderPicker } from './frame/useFolderPicker';
 import { useScanSlot } from './frame/useScanSlot';
 import { AppUninstallerScreen } from './screens/apps/AppUninstallerScreen';
@@ -107,9 +108,22 @@ export function App() {
   const finishClean = (origin: ToolId) => (result: CleanResult, mode: CleanMode) => {
     setCompletion({ result, mode });
     if (origin === 'cleaner') scans.setJunkReport(null);
-    if (origin === 'duplicates') scans.setDupReport(null);
-    if (origin === 'large') scans.setLargeReport(null);
   };
+
+  // The report a clean was started from is dropped once the clean succeeds,
+  // wherever the user has gone meanwhile; a newer report that replaced it
+  // meanwhile stays.
+  const { setDupReport, setLargeReport } = scans;
+  const cleanSucceeded = useCallback(
+    (origin: CleanOrigin, cleaned: unknown, result: CleanResult, mode: CleanMode) => {
+      setCompletion({ result, mode });
+      const dropIfCleaned = <R,>(report: R | null) => (report === cleaned ? null : report);
+      if (origin === 'duplicates') setDupReport(dropIfCleaned);
+      if (origin === 'large') setLargeReport(dropIfCleaned);
+    },
+    [setDupReport, setLargeReport],
+  );
+  const { cleanProgress, startClean } = useCleanRuns(backend, cleanSucceeded);
 
   const mode = defaultCleanMode(settings);
 
@@ -128,7 +142,10 @@ export function App() {
           <DuplicateResults
             report={scans.dupReport}
             defaultMode={mode}
-            onDone={finishClean('duplicates')}
+            cleaning={cleanProgress('duplicates')}
+            onClean={(paths, cleanMode) =>
+              startClean({ origin: 'duplicates', report: scans.dupReport, paths, mode: cleanMode, scope: 'duplicates' })
+            }
             onDropReport={() => scans.setDupReport(null)}
           />
         ) : (
@@ -146,7 +163,10 @@ export function App() {
           <LargeFileResults
             report={scans.largeReport}
             defaultMode={mode}
-            onDone={finishClean('large')}
+            cleaning={cleanProgress('large')}
+            onClean={(paths, cleanMode) =>
+              startClean({ origin: 'large', report: scans.largeReport, paths, mode: cleanMode, scope: 'largeFiles' })
+            }
             onDropReport={() => scans.setLargeReport(null)}
           />
         ) : (

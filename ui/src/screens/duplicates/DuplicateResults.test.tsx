@@ -1,7 +1,8 @@
-import { act, fireEvent, render, screen } from '@testing-library/react';
+import { fireEvent, render, screen } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 import { BackendProvider } from '../../bridge/BackendContext';
 import type { DuplicateReport } from '../../bridge/records';
+import type { CleanProgress } from '../../frame/useCleanRuns';
 import { dupReport, FakeBackend } from '../../testing/fakeBackend';
 import { DuplicateResults } from './DuplicateResults';
 
@@ -9,14 +10,15 @@ const MiB = 1_048_576;
 
 function show(report: DuplicateReport) {
   const fake = new FakeBackend();
-  const onDone = vi.fn();
+  const onClean = vi.fn();
   const onDropReport = vi.fn();
-  render(
+  const view = (cleaning: CleanProgress | null) => (
     <BackendProvider value={fake.client}>
-      <DuplicateResults report={report} defaultMode="permanent" onDone={onDone} onDropReport={onDropReport} />
-    </BackendProvider>,
+      <DuplicateResults report={report} defaultMode="permanent" cleaning={cleaning} onClean={onClean} onDropReport={onDropReport} />
+    </BackendProvider>
   );
-  return { fake, onDone, onDropReport };
+  const { rerender } = render(view(null));
+  return { onClean, onDropReport, cleaning: (c: CleanProgress | null) => rerender(view(c)) };
 }
 
 const box = (path: string) => screen.getByRole('checkbox', { name: `Select ${path}` });
@@ -73,29 +75,20 @@ describe('duplicate results', () => {
     expect(selectedNote()).toBe('Selected: 192 MB');
   });
 
-  it('cleans the selected copies with the scope duplicates; a failure keeps the sets and the selection', async () => {
-    const { fake, onDone } = show(REPORT);
+  it("cleans the selected copies; while the frame's clean runs the bar shows it, after a failed one the selection stays", () => {
+    const { onClean, cleaning } = show(REPORT);
     fireEvent.click(screen.getByRole('button', { name: 'Auto-select copies' }));
     fireEvent.click(cleanButton());
     expect(screen.getByText('Clean 192 MB?')).toBeTruthy();
     expect(screen.getByText('3 items selected. Choose what happens to them:')).toBeTruthy();
     fireEvent.click(screen.getByRole('button', { name: 'Delete permanently' }));
-    const clean = fake.last('cleanFiles');
-    expect(clean.args.slice(0, 3)).toEqual([
-      ['/home/u/Backup/2023/trip.mov', '/home/u/Desktop/trip.mov', '/home/u/old/a.txt'],
-      'permanent',
-      'duplicates',
-    ]);
-    await act(async () => clean.reject('Nothing is allowed to be cleaned in this scope.'));
-    expect(onDone).not.toHaveBeenCalled();
-    expect(ticks()).toEqual([false, true, true, false, true]);
-    expect(screen.queryByText('Nothing is allowed to be cleaned in this scope.')).toBeNull();
+    expect(onClean).toHaveBeenCalledWith(['/home/u/Backup/2023/trip.mov', '/home/u/Desktop/trip.mov', '/home/u/old/a.txt'], 'permanent');
 
-    fireEvent.click(cleanButton());
-    fireEvent.click(screen.getByRole('button', { name: 'Delete permanently' }));
-    const result = { freedBytes: 192 * MiB + 2048, deletedCount: 3, failedCount: 0 };
-    await act(async () => fake.last('cleanFiles').resolve(result));
-    expect(onDone).toHaveBeenCalledWith(result, 'permanent');
+    cleaning({ done: 0, total: 3 });
+    expect(screen.getByRole('progressbar', { name: 'Cleaning' })).toBeTruthy();
+    expect(screen.queryByRole('button', { name: 'Auto-select copies' })).toBeNull();
+    cleaning(null);
+    expect(ticks()).toEqual([false, true, true, false, true]);
   });
 
   it('words one set, no set, and thousands of sets', () => {

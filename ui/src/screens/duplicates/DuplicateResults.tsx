@@ -1,47 +1,45 @@
 import { useCallback, useMemo, useRef, useState } from 'react';
-import { useBackend } from '../../bridge/BackendContext';
-import type { CleanMode, CleanResult, DuplicateGroup, DuplicateReport } from '../../bridge/records';
+import type { CleanMode, DuplicateGroup, DuplicateReport } from '../../bridge/records';
 import { CleanDialog } from '../../components/CleanDialog';
 import { CleanProgressBar, ResultsBar, SelectedNote } from '../../components/ResultsBar';
 import { offsetsOf, useVisibleRange } from '../../components/windowedList';
 import { formatBytes, formatCount } from '../../format/format';
+import type { CleanProgress } from '../../frame/useCleanRuns';
 import { autoSelectCopies, selectedBytes, toggleCopy, type Selection } from './dupSelection';
 import { DuplicateSet, setHeight } from './DuplicateSet';
 
 interface DuplicateResultsProps {
   report: DuplicateReport;
   defaultMode: CleanMode;
-  onDone: (result: CleanResult, mode: CleanMode) => void;
+  /** This tool's running clean, held by the frame; null when none runs. */
+  cleaning: CleanProgress | null;
+  /** Starts a clean of the chosen paths; the frame runs it and reports its end. */
+  onClean: (paths: string[], mode: CleanMode) => void;
   /** Drops the report, which brings the launcher back. */
   onDropReport: () => void;
 }
 
-export function DuplicateResults({ report, defaultMode, onDone, onDropReport }: DuplicateResultsProps) {
-  const backend = useBackend();
+export function DuplicateResults({ report, defaultMode, cleaning, onClean, onDropReport }: DuplicateResultsProps) {
   // Nothing is marked for removal until the user asks.
   const [selected, setSelected] = useState<Selection>(() => new Set());
   const [dialogOpen, setDialogOpen] = useState(false);
-  const [progress, setProgress] = useState<{ done: number; total: number } | null>(null);
   const amount = useMemo(() => selectedBytes(report.groups, selected), [report, selected]);
   const toggle = useCallback((group: DuplicateGroup, path: string) => setSelected((s) => toggleCopy(group, path, s)), []);
   const sets = report.groups.length;
 
   const clean = (mode: CleanMode) => {
     setDialogOpen(false);
-    const paths = report.groups.flatMap((g) => g.paths.filter((p) => selected.has(p)));
-    setProgress({ done: 0, total: paths.length });
-    backend.cleanFiles(paths, mode, 'duplicates', (done, total) => setProgress({ done, total })).then(
-      (result) => onDone(result, mode),
-      // The same sets and selection come back, without a message.
-      () => setProgress(null),
+    onClean(
+      report.groups.flatMap((g) => g.paths.filter((p) => selected.has(p))),
+      mode,
     );
   };
 
   return (
     <div className="dup-results">
       <ResultsBar title="Duplicate Finder">
-        {progress ? (
-          <CleanProgressBar done={progress.done} total={progress.total} />
+        {cleaning ? (
+          <CleanProgressBar done={cleaning.done} total={cleaning.total} />
         ) : (
           <>
             <button type="button" className="btn btn-ghost" onClick={onDropReport}>

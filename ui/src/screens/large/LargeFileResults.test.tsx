@@ -1,7 +1,8 @@
-import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { fireEvent, render, screen, within } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 import { BackendProvider } from '../../bridge/BackendContext';
 import type { LargeFilesReport } from '../../bridge/records';
+import type { CleanProgress } from '../../frame/useCleanRuns';
 import { FakeBackend, largeFile, largeReport } from '../../testing/fakeBackend';
 import { LargeFileResults } from './LargeFileResults';
 
@@ -9,14 +10,15 @@ const MiB = 1_048_576;
 
 function show(report: LargeFilesReport) {
   const fake = new FakeBackend();
-  const onDone = vi.fn();
+  const onClean = vi.fn();
   const onDropReport = vi.fn();
-  render(
+  const view = (cleaning: CleanProgress | null) => (
     <BackendProvider value={fake.client}>
-      <LargeFileResults report={report} defaultMode="trash" onDone={onDone} onDropReport={onDropReport} />
-    </BackendProvider>,
+      <LargeFileResults report={report} defaultMode="trash" cleaning={cleaning} onClean={onClean} onDropReport={onDropReport} />
+    </BackendProvider>
   );
-  return { fake, onDone, onDropReport };
+  const { rerender } = render(view(null));
+  return { onClean, onDropReport, cleaning: (c: CleanProgress | null) => rerender(view(c)) };
 }
 
 const chip = (text: string | RegExp) => screen.getByRole('button', { name: text });
@@ -102,8 +104,8 @@ describe('large-files results', () => {
     expect(selectedNote()).toBe('Selected: 1.17 GB');
   });
 
-  it('cleans every selected file, shown or not, with the scope largeFiles; a failure keeps the table', async () => {
-    const { fake, onDone } = show(REPORT);
+  it("cleans every selected file, shown or not, in report order; the frame's clean shows its progress, a failed one the same table", () => {
+    const { onClean, cleaning } = show(REPORT);
     fireEvent.click(box('scan.pdf'));
     fireEvent.click(chip('Video'));
     fireEvent.click(box('clip.mp4'));
@@ -112,21 +114,18 @@ describe('large-files results', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Clean' }));
     expect(screen.getByText('2 items selected. Choose what happens to them:')).toBeTruthy();
     fireEvent.click(screen.getByRole('button', { name: 'Move to Trash or Recycle Bin' }));
-    const clean = fake.last('cleanFiles');
-    expect(clean.args.slice(0, 3)).toEqual([['/home/u/Videos/clip.mp4', '/home/u/scan.pdf'], 'trash', 'largeFiles']);
-    expect(screen.getByRole('progressbar', { name: 'Cleaning' })).toBeTruthy();
-    expect(screen.queryByRole('button', { name: 'Scan another folder' })).toBeNull();
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(onClean).toHaveBeenCalledWith(['/home/u/Videos/clip.mp4', '/home/u/scan.pdf'], 'trash');
 
-    await act(async () => clean.reject('operation cancelled'));
-    expect(onDone).not.toHaveBeenCalled();
+    cleaning({ done: 1, total: 2 });
+    const bar = screen.getByRole('progressbar', { name: 'Cleaning' });
+    expect((bar.querySelector('.clean-progress-fill') as HTMLElement).style.width).toBe('50%');
+    expect(screen.queryByRole('button', { name: 'Scan another folder' })).toBeNull();
+    expect(screen.queryByRole('button', { name: 'Clean' })).toBeNull();
+
+    cleaning(null);
     expect(selectedNote()).toBe('Selected: 360 MB');
     expect(rowNames()).toEqual(['holiday.mkv', 'clip.mp4']);
-
-    fireEvent.click(screen.getByRole('button', { name: 'Clean' }));
-    fireEvent.click(screen.getByRole('button', { name: 'Move to Trash or Recycle Bin' }));
-    const result = { freedBytes: 360 * MiB, deletedCount: 2, failedCount: 0 };
-    await act(async () => fake.last('cleanFiles').resolve(result));
-    expect(onDone).toHaveBeenCalledWith(result, 'trash');
   });
 
   it('"Scan another folder" drops the report', () => {

@@ -1,10 +1,10 @@
 import { useCallback, useMemo, useRef, useState } from 'react';
-import { useBackend } from '../../bridge/BackendContext';
-import type { CleanMode, CleanResult, LargeFile, LargeFilesReport } from '../../bridge/records';
+import type { CleanMode, LargeFile, LargeFilesReport } from '../../bridge/records';
 import { CleanDialog } from '../../components/CleanDialog';
 import { CleanProgressBar, ResultsBar, SelectedNote } from '../../components/ResultsBar';
 import { offsetsOf, useVisibleRange } from '../../components/windowedList';
 import { formatBytes, formatCount } from '../../format/format';
+import type { CleanProgress } from '../../frame/useCleanRuns';
 import { FILE_ROW_PX, LargeFileRow } from './LargeFileRow';
 import {
   chipText,
@@ -20,17 +20,18 @@ import {
 interface LargeFileResultsProps {
   report: LargeFilesReport;
   defaultMode: CleanMode;
-  onDone: (result: CleanResult, mode: CleanMode) => void;
+  /** This tool's running clean, held by the frame; null when none runs. */
+  cleaning: CleanProgress | null;
+  /** Starts a clean of the chosen paths; the frame runs it and reports its end. */
+  onClean: (paths: string[], mode: CleanMode) => void;
   /** Drops the report, which brings the launcher back. */
   onDropReport: () => void;
 }
 
-export function LargeFileResults({ report, defaultMode, onDone, onDropReport }: LargeFileResultsProps) {
-  const backend = useBackend();
+export function LargeFileResults({ report, defaultMode, cleaning, onClean, onDropReport }: LargeFileResultsProps) {
   const [filter, setFilter] = useState<LargeFilter>('all');
   const [selected, setSelected] = useState<Selection>(() => new Set());
   const [dialogOpen, setDialogOpen] = useState(false);
-  const [progress, setProgress] = useState<{ done: number; total: number } | null>(null);
   const shown = useMemo(() => shownFiles(report.files, filter), [report, filter]);
   const amount = useMemo(() => selectedBytes(report.files, selected), [report, selected]);
   const toggle = useCallback((path: string) => setSelected((s) => toggleFile(path, s)), []);
@@ -38,20 +39,17 @@ export function LargeFileResults({ report, defaultMode, onDone, onDropReport }: 
   const clean = (mode: CleanMode) => {
     setDialogOpen(false);
     // Every selected file is cleaned, whether the current filter shows it or not.
-    const paths = report.files.filter((f) => selected.has(f.path)).map((f) => f.path);
-    setProgress({ done: 0, total: paths.length });
-    backend.cleanFiles(paths, mode, 'largeFiles', (done, total) => setProgress({ done, total })).then(
-      (result) => onDone(result, mode),
-      // The same table and selection come back, without a message.
-      () => setProgress(null),
+    onClean(
+      report.files.filter((f) => selected.has(f.path)).map((f) => f.path),
+      mode,
     );
   };
 
   return (
     <div className="large-results">
       <ResultsBar title="Large & Old Files">
-        {progress ? (
-          <CleanProgressBar done={progress.done} total={progress.total} />
+        {cleaning ? (
+          <CleanProgressBar done={cleaning.done} total={cleaning.total} />
         ) : (
           <>
             <button type="button" className="btn btn-ghost" onClick={onDropReport}>
