@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "duplicates/find_duplicates.hpp"
-#include "temp_tree.hpp"
+#include "testing/temp_tree.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "fs/file_time.hpp"
 #include "fs/list_children.hpp"
 #include "fs/path_query.hpp"
-#include "temp_tree.hpp"
+#include "testing/temp_tree.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "fs/linux/tree_removal.hpp"
 #include "fs/removal.hpp"
-#include "temp_tree.hpp"
+#include "testing/temp_tree.hpp"
 
 namespace {
 

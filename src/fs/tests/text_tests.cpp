@@ -7,7 +7,7 @@
 #include "fs/path_text.hpp"
 #include "fs/utf8.hpp"
 #include "fs/walk.hpp"
-#include "temp_tree.hpp"
+#include "testing/temp_tree.hpp"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "scan/large_files.hpp"
 #include "scan/large_files_kind.hpp"
 #include "scan/large_files_root.hpp"
-#include "temp_tree.hpp"
+#include "testing/temp_tree.hpp"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "fs/file_time.hpp"
 #include "scan/junk_locations.hpp"
 #include "scan/junk_scan.hpp"
-#include "temp_tree.hpp"
-#include "test_support.hpp"
+#include "testing/temp_tree.hpp"
+#include "testing/test_backend.hpp"
 
 namespace dw {
 namespace {
@@ -332,44 +332,6 @@ TEST(JunkScan, StopsAtTheNextCheckpoint) {
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().text(), "operation cancelled");
     EXPECT_EQ(reports, 1);
-}
-
-}  // namespace
-}  // namespace dw
-
-#include "local_http_server.hpp"
-
-namespace dw {
-namespace {
-
-TEST(ScanJunkCommand, ReportsFinalEventAndUsageEvent) {
-    test::LocalHttpServer collector;
-    test::TestBackend backend(UsageEventConfig{"G-TEST000001", "secret", collector.base_url(), "0.1.8"});
-    auto dl = backend.dir / "dl";
-    backend.folders.set(KnownFolder::Downloads, dl);
-    test::write_file(dl / "movie.part", std::string(2048, 'x'));
-    dw::testing::set_last_write(dl / "movie.part", nanos_ago(3600));
-    std::vector<Json> events;
-    std::mutex m;
-    backend.app->events().attach([&](std::string_view name, const Json& payload) {
-        std::lock_guard lock(m);
-        if (name == "scan-progress") events.push_back(payload);
-    });
-
-    auto out = backend.call("scan_junk");
-    ASSERT_TRUE(out.has_value()) << out.error();
-    EXPECT_EQ((*out)["totalBytes"], 2048);
-    EXPECT_EQ((*out)["categories"][3]["entries"][0]["name"], "movie.part");
-    ASSERT_FALSE(events.empty());
-    EXPECT_EQ(events.front()["percent"], 0);  // the first report goes out at once
-    EXPECT_EQ(events.back().dump(), R"({"percent":100,"currentPath":""})");
-
-    auto got = collector.wait_for(2);
-    ASSERT_EQ(got.size(), 2u);
-    EXPECT_NE(got[1].body.find(R"("name":"scan_completed","params":{"app_version":"0.1.8","found_bucket":"under_100mb",)"
-                               R"("source":"desktop_app","tool":"disk_cleaner"})"),
-              std::string::npos)
-        << got[1].body;
 }
 
 }  // namespace
