@@ -4,15 +4,18 @@
 #include <unistd.h>
 
 #include "fs/file_time.hpp"
+#include "platform/fake/fake_environment.hpp"
+#include "platform/fake/fake_known_folders.hpp"
 #include "scan/junk_locations.hpp"
 #include "scan/junk_scan.hpp"
+#include "scan/scan_json.hpp"
 #include "testing/temp_tree.hpp"
-#include "testing/test_backend.hpp"
 
 namespace dw {
 namespace {
 namespace stdfs = std::filesystem;
 using dw::testing::TempTree;
+using namespace dw::scan;
 
 std::int64_t nanos_ago(std::int64_t seconds) { return dw::fs::now_file_time() - seconds * 1'000'000'000LL; }
 

@@ -12,7 +12,7 @@
 #include "fs/walk.hpp"
 #include "scan/large_files.hpp"
 #include "scan/large_files_kind.hpp"
-#include "scan/large_files_root.hpp"
+#include "scan/scan_root.hpp"
 #include "testing/temp_tree.hpp"
 
 namespace {
