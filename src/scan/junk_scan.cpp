@@ -80,7 +80,7 @@ Expected<JunkReport, TaskError> run_junk_scan(const std::vector<JunkCategory>& t
             const std::uint8_t percent = location_percent(k, steps);
             for (const auto& child : *children) {
                 if (cancel.load()) return fail(TaskError::cancelled());
-                if (!child.error.empty() || child.attributes.kind == dw::fs::EntryKind::Unknown) {
+                if (child.error || child.attributes.kind == dw::fs::EntryKind::Unknown) {
                     ++out.locked_count;
                     continue;
                 }
