@@ -66,8 +66,7 @@ public:
     DesktopExit run(int& argc, char**& argv);
 
 private:
-    // Dialogs and process control are the shell commands; the updater is not offered by this
-    // shell, so it stays empty.
+    // An end without a restart, as when start-up fails.
     DesktopExit ended(int code) { return {code, false, executable_}; }
     Expected<void, std::string> create_window();
     Expected<void, std::string> setup_step();
