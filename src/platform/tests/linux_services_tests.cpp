@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/atomic_file.hpp"
 #include "platform/fake/fake_environment.hpp"
 #include "platform/fake/fake_known_folders.hpp"
@@ -55,7 +58,11 @@ TEST(XdgAutostart, WritesAndRemovesTheLoginEntry) {
     std::string text = dw::testing::read_file(entry);
     EXPECT_NE(text.find("Exec=\"/opt/dust wick/bin/dustwick\"\n"), std::string::npos) << text;
     EXPECT_NE(text.find("[Desktop Entry]\nType=Application\n"), std::string::npos);
-    ASSERT_TRUE(autostart.enable().has_value());  // again: still one entry
+    ASSERT_TRUE(autostart.enable().has_value());  // again: still one entry, the same
+    std::vector<std::string> entries;
+    for (const auto& e : fs::directory_iterator(entry.parent_path())) entries.push_back(e.path().filename().string());
+    EXPECT_EQ(entries, std::vector<std::string>{"dustwick.desktop"});
+    EXPECT_EQ(dw::testing::read_file(entry), text);
 
     ASSERT_TRUE(autostart.disable().has_value());
     EXPECT_FALSE(fs::exists(entry));

@@ -228,16 +228,25 @@ TEST(JunkScan, MeasuresOneLevelDeepWithTheAgeRules) {
 
 TEST(JunkScan, EqualSizesKeepListingOrderAndJsonKeyOrder) {
     TempTree t;
-    for (const char* n : {"c", "a", "d", "b"}) old_file(t, stdfs::path("loc") / n, 10);
+    // One entry per location: the order in which the scan meets them is then the table's, whatever
+    // order the system lists a folder in. More entries than a sort of a short range would keep in
+    // order by chance.
+    const std::pair<const char*, std::uint64_t> found[] = {
+        {"t", 10}, {"o", 30}, {"b", 10}, {"q", 10}, {"e", 30}, {"a", 10}, {"s", 10}, {"j", 10}, {"m", 30}, {"c", 10},
+        {"r", 10}, {"g", 10}, {"p", 10}, {"d", 30}, {"k", 10}, {"h", 10}, {"n", 10}, {"f", 10}, {"l", 10}, {"i", 10},
+    };
+    std::vector<stdfs::path> locations;
+    for (const auto& [name, size] : found) {
+        locations.push_back(t / (std::string("loc-") + name));
+        old_file(t, locations.back() / name, size);
+    }
     std::atomic<bool> cancel{false};
-    auto children = run_junk_scan({category("junk", {t / "loc"})}, {}, cancel);
+    auto children = run_junk_scan({category("junk", locations)}, {}, cancel);
     ASSERT_TRUE(children.has_value());
-    // The listing order is the system's; the report must keep whatever it was.
-    std::vector<std::string> listed;
-    for (auto& e : stdfs::directory_iterator(t / "loc")) listed.push_back(e.path().filename().string());
     std::vector<std::string> reported;
     for (auto& e : children->categories[0].entries) reported.push_back(e.name.string());
-    EXPECT_EQ(reported, listed);
+    EXPECT_EQ(reported, (std::vector<std::string>{"o", "e", "m", "d", "t", "b", "q", "a", "s", "j", "c", "r", "g", "p",
+                                                  "k", "h", "n", "f", "l", "i"}));
 
     auto json = junk_report_to_json(*children);
     EXPECT_EQ(json.begin().key(), "categories");
