@@ -10,6 +10,7 @@ class Autostart;
 class LinkOpener;
 class Notifier;
 class RecycleBin;
+class UpdateInstaller;
 
 struct Services {
     Environment* environment = nullptr;
@@ -18,6 +19,7 @@ struct Services {
     LinkOpener* links = nullptr;
     Notifier* notifier = nullptr;
     RecycleBin* recycle_bin = nullptr;
+    UpdateInstaller* installer = nullptr;  // none: the program cannot update itself
 };
 
 }  // namespace dw

@@ -6,6 +6,7 @@
 #include "platform/environment.hpp"
 #include "platform/linux/gio_link_opener.hpp"
 #include "platform/linux/gio_recycle_bin.hpp"
+#include "platform/linux/in_place_installer.hpp"
 #include "platform/linux/xdg_autostart.hpp"
 #include "platform/linux/xdg_known_folders.hpp"
 #include "platform/services.hpp"
@@ -14,9 +15,9 @@ namespace dw {
 
 class LinuxServices {
 public:
-    // `executable` is what launch at login starts.
+    // `executable` is what launch at login starts and what an update replaces.
     explicit LinuxServices(std::filesystem::path executable)
-        : folders_(environment_), autostart_(folders_, std::move(executable)) {}
+        : folders_(environment_), autostart_(folders_, executable), installer_(executable) {}
     LinuxServices(const LinuxServices&) = delete;
     LinuxServices& operator=(const LinuxServices&) = delete;
 
@@ -29,10 +30,12 @@ public:
         s.notifier = notifier;
         s.autostart = &autostart_;
         s.recycle_bin = &recycle_bin_;
+        s.installer = &installer_;
         return s;
     }
 
     const KnownFolders& folders() const { return folders_; }
+    const Environment& environment() const { return environment_; }
 
 private:
     ProcessEnvironment environment_;
@@ -40,6 +43,7 @@ private:
     GioLinkOpener links_;
     XdgAutostart autostart_;
     GioRecycleBin recycle_bin_;
+    InPlaceInstaller installer_;
 };
 
 }  // namespace dw

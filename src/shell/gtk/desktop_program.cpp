@@ -22,6 +22,7 @@
 #include "shell/gtk/shell_commands.hpp"
 #include "shell/gtk/startup_failures.hpp"
 #include "shell/gtk/tray_icon.hpp"
+#include "update/update_shell.hpp"
 
 namespace dw {
 namespace {
@@ -60,14 +61,19 @@ public:
           executable_(current_executable()),
           platform_(executable_),
           app_(ui_, platform_.services(&notifier_)),
-          shell_({[this] { return window_ ? window_->window() : nullptr; }, [this] { loop_.restart(); }}),
+          updates_(update_config(hooks), app_.services().installer, app_.events(),
+                   [this] { ui_.post([this] { loop_.quit(0); }); }),
+          shell_({[this] { return window_ ? window_->window() : nullptr; }, [this] { loop_.restart(); }, &updates_}),
           channel_(app_.bridge(), app_.events(), ui_, shell_) {}
 
     DesktopExit run(int& argc, char**& argv);
 
 private:
-    // Dialogs and process control are the shell commands; the updater is not offered by this
-    // shell, so it stays empty.
+    static UpdateConfig update_config(const DesktopHooks& hooks) {
+        UpdateConfig config = built_in_update_config();
+        if (hooks.update_config) hooks.update_config(config);
+        return config;
+    }
     DesktopExit ended(int code) { return {code, false, executable_}; }
     Expected<void, std::string> create_window();
     Expected<void, std::string> setup_step();
@@ -81,10 +87,12 @@ private:
     GtkUiDispatcher ui_;  // outlives the application, whose threads post to it until they end
     Application app_;
     EventLoop loop_;
+    UpdateShell updates_;
     ShellCommands shell_;
     PageChannel channel_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<TrayIcon> tray_;
+    std::unique_ptr<ScheduledScans> scheduled_;
 };
 
 DesktopExit DesktopProgram::run(int& argc, char**& argv) {
@@ -144,7 +152,13 @@ Expected<void, std::string> DesktopProgram::setup_step() {
     auto tray = TrayIcon::create(icon, [this](std::string_view id) { on_tray(id); });
     if (!tray) return fail(std::move(tray).error());
     tray_ = std::move(*tray);
-    return {};
+
+    // Last: the scheduled scans run from here until the program ends.
+    ScheduleOptions options;
+    if (hooks_.schedule) hooks_.schedule(options);
+    scheduled_ = std::make_unique<ScheduledScans>(platform_.folders(), platform_.environment(), app_.events(),
+                                                  &notifier_, std::move(options));
+    return scheduled_->start();
 }
 
 void DesktopProgram::on_tray(std::string_view id) {
@@ -158,6 +172,8 @@ void DesktopProgram::on_tray(std::string_view id) {
 
 void DesktopProgram::stop() {
     // The back end's threads end first: a reply or event they post now is never delivered.
+    if (scheduled_) scheduled_->stop();
+    updates_.stop();
     app_.shutdown();
     channel_.disconnect();
     tray_.reset();
