@@ -84,7 +84,7 @@ void UpdateShell::call(std::string_view command, const Json& args, ReplyFn reply
         threads_.spawn([this, v = version->get<std::string>(), reply = std::move(reply)] {
             CommandOutcome outcome = download_and_install(v);
             bool exit_now = outcome && outcome->is_boolean() && outcome->get<bool>();
-            reply(exit_now ? CommandOutcome(Json()) : std::move(outcome));
+            reply(outcome ? CommandOutcome(Json()) : std::move(outcome));
             if (exit_now && end_program_) end_program_();
         });
         return;
