@@ -3,6 +3,7 @@ import { createServer, type IncomingMessage, type Server, type ServerResponse } 
 import type { AddressInfo } from 'node:net';
 import { EventSource } from 'eventsource';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { createBackend } from './backend';
 import { createLoopbackTransport, tokenFromFragment } from './loopbackTransport';
 import type { Transport } from './transport';
 
@@ -66,6 +67,15 @@ class ProtocolServer {
     req.on('end', () => {
       const command = decodeURIComponent(match[1]);
       this.calls.push({ command, body });
+      if (command === 'shell:download_and_install') {
+        // The reports travel on the event stream while the call is open.
+        this.send('update-download', { event: 'Started', contentLength: 2048 });
+        this.send('update-download', { event: 'Progress', chunkLength: 1024 });
+        this.send('update-download', { event: 'Progress', chunkLength: 1024 });
+        this.send('update-download', { event: 'Finished' });
+        setTimeout(() => res.writeHead(200, { 'Content-Type': 'application/json' }).end('{"ok":null}'), 50);
+        return;
+      }
       const reply =
         command === 'scan_duplicates'
           ? { error: 'path outside allowed scope: /x' }
@@ -73,7 +83,11 @@ class ProtocolServer {
             ? { ok: null }
             : command === 'broken'
               ? 'not json {'
-              : { ok: { echo: JSON.parse(body) } };
+              : command === 'shell:check_update'
+                ? { ok: { version: '0.2.0', currentVersion: '0.1.8', date: null, body: 'Faster scans.' } }
+                : command === 'shell:restart'
+                  ? { ok: null }
+                  : { ok: { echo: JSON.parse(body) } };
       res.writeHead(200, { 'Content-Type': 'application/json' });
       res.end(typeof reply === 'string' ? reply : JSON.stringify(reply));
     });
@@ -155,6 +169,35 @@ describe('loopback transport against a real HTTP server', () => {
     server.send('scheduled-scan', 2147483648);
     await expect.poll(() => sentinel.length).toBe(1);
     expect(got).toHaveLength(1);
+  });
+});
+
+describe('the updater through the loopback server', () => {
+  const server = new ProtocolServer();
+  beforeAll(() => server.start());
+  afterAll(() => server.stop());
+
+  it('checks, installs with download reports from the event stream, then restarts', async () => {
+    const transport = createLoopbackTransport({
+      origin: server.origin,
+      token: TOKEN,
+      openEventStream: (url) => new EventSource(url),
+    });
+    const backend = createBackend(transport);
+    const connected = server.nextStream();
+    transport.listen('scheduled-scan', () => {}); // the frame's own subscription opens the stream
+    await connected;
+
+    await expect(backend.checkForUpdate()).resolves.toEqual({ version: '0.2.0', notes: 'Faster scans.' });
+    const percents: number[] = [];
+    await backend.installUpdate((p) => percents.push(p));
+    expect(percents).toEqual([0, 50, 99, 100]);
+    expect(server.calls.map((c) => [c.command, c.body])).toEqual([
+      ['shell:check_update', '{}'],
+      ['shell:check_update', '{}'],
+      ['shell:download_and_install', '{"version":"0.2.0"}'],
+      ['shell:restart', '{}'],
+    ]);
   });
 });
 

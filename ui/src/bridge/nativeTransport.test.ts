@@ -83,6 +83,7 @@ describe('native window transport', () => {
     const { win, posted } = nativeWindow();
     selectTransport(win as Window & NativeWindow).call('cancel_scan', {});
     expect(posted.map((p) => p.cmd)).toEqual(['cancel_scan']);
-    expect(selectTransport(window).shell).toEqual({});
+    const loopback = selectTransport(window).shell;
+    expect(Object.keys(loopback).sort()).toEqual(['checkUpdate', 'downloadAndInstall', 'restart']);
   });
 });

@@ -6,14 +6,8 @@
 //   drop(paths)                              files or folders dropped on the window
 // The shell's own services travel the same way, as commands named "shell:…".
 
-import {
-  HandlerTable,
-  type DownloadEvent,
-  type DropHandler,
-  type ShellServices,
-  type Transport,
-  type UpdateOffer,
-} from './transport';
+import { createShellUpdater } from './shellUpdater';
+import { HandlerTable, type DropHandler, type ShellServices, type Transport } from './transport';
 
 export interface NativeMessageHandler {
   postMessage(message: unknown): void;
@@ -32,11 +26,6 @@ export interface NativeWindow {
 }
 
 export const SHELL_PICK_FOLDER = 'shell:pick_folder';
-export const SHELL_CHECK_UPDATE = 'shell:check_update';
-export const SHELL_DOWNLOAD_AND_INSTALL = 'shell:download_and_install';
-export const SHELL_RESTART = 'shell:restart';
-/** The event through which the host reports the download of an update. */
-export const UPDATE_DOWNLOAD_EVENT = 'update-download';
 
 export function hasNativeChannel(win: NativeWindow): boolean {
   return win.webkit?.messageHandlers?.dustwick !== undefined;
@@ -104,23 +93,7 @@ export function createNativeTransport(win: NativeWindow): Transport {
       const chosen = await call(SHELL_PICK_FOLDER, {});
       return typeof chosen === 'string' && chosen !== '' ? chosen : null;
     },
-    async checkUpdate() {
-      return toOffer(await call(SHELL_CHECK_UPDATE, {}));
-    },
-    async downloadAndInstall(version, onEvent) {
-      const stop = listen(UPDATE_DOWNLOAD_EVENT, (payload) => {
-        const report = asDownloadEvent(payload);
-        if (report) onEvent(report);
-      });
-      try {
-        await call(SHELL_DOWNLOAD_AND_INSTALL, { version });
-      } finally {
-        stop();
-      }
-    },
-    async restart() {
-      await call(SHELL_RESTART, {});
-    },
+    ...createShellUpdater(call, listen),
   };
 
   return {
@@ -132,31 +105,4 @@ export function createNativeTransport(win: NativeWindow): Transport {
     },
     shell,
   };
-}
-
-function toOffer(value: unknown): UpdateOffer | null {
-  if (value === null || typeof value !== 'object') return null;
-  const v = value as Record<string, unknown>;
-  if (typeof v.version !== 'string') return null;
-  return {
-    version: v.version,
-    currentVersion: typeof v.currentVersion === 'string' ? v.currentVersion : '',
-    date: typeof v.date === 'string' ? v.date : null,
-    body: typeof v.body === 'string' ? v.body : '',
-  };
-}
-
-function asDownloadEvent(value: unknown): DownloadEvent | null {
-  if (value === null || typeof value !== 'object') return null;
-  const v = value as Record<string, unknown>;
-  switch (v.event) {
-    case 'Started':
-      return { event: 'Started', contentLength: typeof v.contentLength === 'number' ? v.contentLength : null };
-    case 'Progress':
-      return { event: 'Progress', chunkLength: typeof v.chunkLength === 'number' ? v.chunkLength : 0 };
-    case 'Finished':
-      return { event: 'Finished' };
-    default:
-      return null;
-  }
 }
