@@ -22,7 +22,7 @@ struct VerifiedRelease {
 };
 
 class UpdateInstaller {
-public:
+  public:
     virtual ~UpdateInstaller() = default;
     // Whether this copy may be updated from here; false sends the user to the download page.
     virtual bool can_install_in_place() const = 0;

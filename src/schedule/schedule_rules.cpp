@@ -8,11 +8,15 @@ namespace {
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 }  // namespace
 
-std::uint64_t unix_seconds_or_zero(std::int64_t seconds) { return seconds < 0 ? 0 : static_cast<std::uint64_t>(seconds); }
+std::uint64_t unix_seconds_or_zero(std::int64_t seconds) {
+    return seconds < 0 ? 0 : static_cast<std::uint64_t>(seconds);
+}
 
 std::uint64_t read_last_scan_text(std::string_view text) {
     while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
@@ -28,9 +32,12 @@ std::uint64_t read_last_scan_text(std::string_view text) {
     return value;
 }
 
-std::string last_scan_file_text(std::uint64_t seconds) { return std::to_string(seconds); }
+std::string last_scan_file_text(std::uint64_t seconds) {
+    return std::to_string(seconds);
+}
 
-bool scan_due(std::uint64_t now, std::optional<std::string_view> last_scan, std::uint64_t interval_hours) {
+bool scan_due(std::uint64_t now, std::optional<std::string_view> last_scan,
+              std::uint64_t interval_hours) {
     std::uint64_t hours = interval_hours == 0 ? 1 : interval_hours;
     // An interval too long to count in seconds never runs out.
     if (hours > std::numeric_limits<std::uint64_t>::max() / kSecondsPerIntervalHour) return false;
@@ -52,7 +59,8 @@ std::string size_text(std::uint64_t total) {
 }
 
 std::string notification_body(std::uint64_t total) {
-    return "Dustwick found " + size_text(total) + " that could be cleaned up. Open the app to review it.";
+    return "Dustwick found " + size_text(total) +
+           " that could be cleaned up. Open the app to review it.";
 }
 
 }  // namespace dw

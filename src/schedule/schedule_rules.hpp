@@ -35,7 +35,8 @@ std::string last_scan_file_text(std::uint64_t seconds);
 
 // `last_scan` is the file's text, or nothing when it could not be read. An interval of 0 hours
 // counts as 1. A recorded time later than `now` means no time has passed.
-bool scan_due(std::uint64_t now, std::optional<std::string_view> last_scan, std::uint64_t interval_hours);
+bool scan_due(std::uint64_t now, std::optional<std::string_view> last_scan,
+              std::uint64_t interval_hours);
 
 // From 1 GB (2^30 bytes) up, GB with one decimal; below, whole MB (2^20 bytes). Halves round up.
 std::string size_text(std::uint64_t total_bytes);

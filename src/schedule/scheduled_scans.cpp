@@ -40,7 +40,8 @@ PassOutcome run_scheduled_pass(const ScheduleDeps& deps) {
     if (dir) last = read_text(*dir / kLastScanFileName);
     std::optional<std::string_view> last_view;
     if (last) last_view = *last;
-    if (!scan_due(unix_seconds_or_zero(deps.now()), last_view, settings.interval_hours)) return PassOutcome::NotDue;
+    if (!scan_due(unix_seconds_or_zero(deps.now()), last_view, settings.interval_hours))
+        return PassOutcome::NotDue;
 
     auto total = deps.scan();
     if (stopping()) return PassOutcome::Stopped;
@@ -50,7 +51,8 @@ PassOutcome run_scheduled_pass(const ScheduleDeps& deps) {
         if (*total >= settings.threshold_bytes) {
             // The notification goes out even when nobody hears the event.
             deps.events.emit_event(kScheduledScanEvent, Json(*total));
-            if (deps.notifier) (void)deps.notifier->notify(kNotificationTitle, notification_body(*total));
+            if (deps.notifier)
+                (void)deps.notifier->notify(kNotificationTitle, notification_body(*total));
             outcome = PassOutcome::Notified;
         }
     }
@@ -66,21 +68,28 @@ PassOutcome run_scheduled_pass(const ScheduleDeps& deps) {
     return outcome;
 }
 
-ScheduledScans::ScheduledScans(const KnownFolders& folders, const Environment& env, const EventHub& events,
-                               Notifier* notifier, Options options)
-    : folders_(folders), env_(env), events_(events), notifier_(notifier), options_(std::move(options)) {
+ScheduledScans::ScheduledScans(const KnownFolders& folders, const Environment& env,
+                               const EventHub& events, Notifier* notifier, Options options)
+    : folders_(folders),
+      env_(env),
+      events_(events),
+      notifier_(notifier),
+      options_(std::move(options)) {
     if (!options_.scan) {
         options_.scan = [this]() -> Expected<std::uint64_t, std::string> {
             // Its own stop flag: the page's cancel_scan never reaches it; only the exit does.
-            auto report = run_junk_scan(junk_categories(folders_, env_), [](std::uint8_t, const std::filesystem::path&) {},
-                                        stopping_);
+            auto report = run_junk_scan(
+                junk_categories(folders_, env_), [](std::uint8_t, const std::filesystem::path&) {},
+                stopping_);
             if (!report) return fail(report.error().text());
             return report->total_bytes;
         };
     }
 }
 
-ScheduledScans::~ScheduledScans() { stop(); }
+ScheduledScans::~ScheduledScans() {
+    stop();
+}
 
 Expected<void, std::string> ScheduledScans::start() {
     try {

@@ -31,8 +31,8 @@ using TotalScan = std::function<Expected<std::uint64_t, std::string>()>;
 struct ScheduleDeps {
     const KnownFolders& folders;
     const EventHub& events;
-    Notifier* notifier = nullptr;          // none: only the event is sent
-    std::function<std::int64_t()> now;     // wall clock, seconds since 1970
+    Notifier* notifier = nullptr;       // none: only the event is sent
+    std::function<std::int64_t()> now;  // wall clock, seconds since 1970
     TotalScan scan;
     const std::atomic<bool>* stopping = nullptr;  // set at exit: a pass cut short records nothing
 };
@@ -48,18 +48,17 @@ struct ScheduleOptions {
     std::function<std::int64_t()> now = system_unix_seconds;
     // How long a wait of the given nominal length really lasts (tests shrink or hold it). It
     // runs on the scheduled-scan thread; a stop still ends the wait that follows at once.
-    std::function<std::chrono::milliseconds(std::chrono::seconds)> wait_length = [](std::chrono::seconds s) {
-        return std::chrono::milliseconds(s);
-    };
+    std::function<std::chrono::milliseconds(std::chrono::seconds)> wait_length =
+        [](std::chrono::seconds s) { return std::chrono::milliseconds(s); };
     TotalScan scan;  // empty: the junk scan over this platform's junk locations
 };
 
 class ScheduledScans {
-public:
+  public:
     using Options = ScheduleOptions;
 
-    ScheduledScans(const KnownFolders& folders, const Environment& env, const EventHub& events, Notifier* notifier,
-                   Options options = {});
+    ScheduledScans(const KnownFolders& folders, const Environment& env, const EventHub& events,
+                   Notifier* notifier, Options options = {});
     ~ScheduledScans();
     ScheduledScans(const ScheduledScans&) = delete;
     ScheduledScans& operator=(const ScheduledScans&) = delete;
@@ -71,7 +70,7 @@ public:
     // Asks the thread to stop and joins it. Idempotent.
     void stop();
 
-private:
+  private:
     void run();
     bool wait(std::chrono::seconds nominal);
 

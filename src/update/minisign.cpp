@@ -66,7 +66,8 @@ void copy_into(std::array<std::uint8_t, N>& out, const std::uint8_t* from) {
     std::memcpy(out.data(), from, N);
 }
 
-Expected<std::string, std::string> unwrap_setting(std::string_view base64_text, std::string_view what) {
+Expected<std::string, std::string> unwrap_setting(std::string_view base64_text,
+                                                  std::string_view what) {
     auto bytes = from_base64(trim(base64_text));
     if (!bytes) return fail("The " + std::string(what) + " is not valid Base64 text.");
     return std::string(bytes->begin(), bytes->end());
@@ -88,11 +89,13 @@ Expected<MinisignPublicKey, std::string> read_public_key_file(std::string_view t
     const std::string bad = "The update public key is not a minisign public key.";
     auto lines = lines_of(text);
     if (lines.size() < 2 || lines[0].substr(0, kUntrustedPrefix.size()) != kUntrustedPrefix ||
-        lines[0].size() > kUntrustedPrefix.size() + kMinisignCommentMax || !only_blank_after(lines, 2))
+        lines[0].size() > kUntrustedPrefix.size() + kMinisignCommentMax ||
+        !only_blank_after(lines, 2))
         return fail(bad);
     auto bytes = from_base64(trim(lines[1]));
     if (!bytes || bytes->size() != 2 + 8 + 32) return fail(bad);
-    if ((*bytes)[0] != 'E' || (*bytes)[1] != 'd') return fail(std::string("The update public key uses an unsupported algorithm."));
+    if ((*bytes)[0] != 'E' || (*bytes)[1] != 'd')
+        return fail(std::string("The update public key uses an unsupported algorithm."));
     MinisignPublicKey key;
     copy_into(key.key_id, bytes->data() + 2);
     copy_into(key.key, bytes->data() + 10);
@@ -141,31 +144,38 @@ Expected<MinisignSignature, std::string> read_signature_setting(std::string_view
     return read_signature_file(*file);
 }
 
-Expected<void, std::string> verify_minisign(const MinisignPublicKey& key, const MinisignSignature& signature,
+Expected<void, std::string> verify_minisign(const MinisignPublicKey& key,
+                                            const MinisignSignature& signature,
                                             std::string_view message) {
-    if (!sodium_ready()) return fail(std::string("The signature could not be checked: the crypto library did not start."));
+    if (!sodium_ready())
+        return fail(
+            std::string("The signature could not be checked: the crypto library did not start."));
     if (signature.key_id != key.key_id)
-        return fail("The signature was made with a different key (key id " + key_id_text(signature.key_id) +
-                    ", expected " + key_id_text(key.key_id) + ").");
+        return fail("The signature was made with a different key (key id " +
+                    key_id_text(signature.key_id) + ", expected " + key_id_text(key.key_id) + ").");
 
     const auto* bytes = reinterpret_cast<const unsigned char*>(message.data());
     int checked = -1;
     if (signature.algorithm == MinisignAlgorithm::Ed25519Hashed) {
         unsigned char digest[crypto_generichash_BYTES_MAX];
         crypto_generichash(digest, sizeof digest, bytes, message.size(), nullptr, 0);
-        checked = crypto_sign_verify_detached(signature.signature.data(), digest, sizeof digest, key.key.data());
+        checked = crypto_sign_verify_detached(signature.signature.data(), digest, sizeof digest,
+                                              key.key.data());
     } else {
-        checked = crypto_sign_verify_detached(signature.signature.data(), bytes, message.size(), key.key.data());
+        checked = crypto_sign_verify_detached(signature.signature.data(), bytes, message.size(),
+                                              key.key.data());
     }
     if (checked != 0) return fail(std::string(kSignatureMismatch));
 
     // The trusted comment is signed together with the signature, so it cannot be swapped.
-    std::string signed_comment(reinterpret_cast<const char*>(signature.signature.data()), signature.signature.size());
+    std::string signed_comment(reinterpret_cast<const char*>(signature.signature.data()),
+                               signature.signature.size());
     signed_comment += signature.trusted_comment;
     if (crypto_sign_verify_detached(signature.global_signature.data(),
                                     reinterpret_cast<const unsigned char*>(signed_comment.data()),
                                     signed_comment.size(), key.key.data()) != 0)
-        return fail(std::string(kSignatureMismatch) + ": the trusted comment does not match its signature");
+        return fail(std::string(kSignatureMismatch) +
+                    ": the trusted comment does not match its signature");
     return {};
 }
 

@@ -52,7 +52,8 @@ Expected<MinisignSignature, std::string> read_signature_setting(std::string_view
 inline constexpr const char* kSignatureMismatch = "The signature verification failed";
 
 // Succeeds only when every check passes.
-Expected<void, std::string> verify_minisign(const MinisignPublicKey& key, const MinisignSignature& signature,
+Expected<void, std::string> verify_minisign(const MinisignPublicKey& key,
+                                            const MinisignSignature& signature,
                                             std::string_view message);
 
 // The key id as minisign prints it: the 8 bytes read as a little-endian number, in hex.

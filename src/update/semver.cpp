@@ -5,13 +5,17 @@
 namespace dw {
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 bool is_identifier_char(char c) {
     return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
 }
 
-bool all_digits(std::string_view s) { return !s.empty() && std::all_of(s.begin(), s.end(), is_digit); }
+bool all_digits(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), is_digit);
+}
 
 // A numeric part: digits only, no leading zero unless it is "0", within 64 bits.
 std::optional<std::uint64_t> parse_number(std::string_view s) {
@@ -31,13 +35,16 @@ std::vector<std::string_view> split_dots(std::string_view s) {
     std::size_t start = 0;
     while (true) {
         std::size_t dot = s.find('.', start);
-        parts.push_back(s.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+        parts.push_back(
+            s.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
         if (dot == std::string_view::npos) return parts;
         start = dot + 1;
     }
 }
 
-bool valid_identifier(std::string_view s) { return !s.empty() && std::all_of(s.begin(), s.end(), is_identifier_char); }
+bool valid_identifier(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), is_identifier_char);
+}
 
 // Numeric identifiers compare as numbers and come before alphanumeric ones, which compare
 // as ASCII text. Numeric identifiers were checked to have no leading zeros, so comparing by
@@ -75,7 +82,8 @@ std::optional<SemVer> parse_semver(std::string_view text) {
     }
     auto core = split_dots(text);
     if (core.size() != 3) return std::nullopt;
-    auto major = parse_number(core[0]), minor = parse_number(core[1]), patch = parse_number(core[2]);
+    auto major = parse_number(core[0]), minor = parse_number(core[1]),
+         patch = parse_number(core[2]);
     if (!major || !minor || !patch) return std::nullopt;
     v.major = *major;
     v.minor = *minor;

@@ -24,7 +24,8 @@ struct UpdateConfig {
 };
 
 inline constexpr const char* kUpdatesSwitchedOff =
-    "Updates are switched off in this build of Dustwick. New versions are on the Dustwick web site.";
+    "Updates are switched off in this build of Dustwick. New versions are on the Dustwick web "
+    "site.";
 
 // "windows-x86_64" on Windows, "linux-x86_64" on Linux.
 std::string_view platform_update_key();

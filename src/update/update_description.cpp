@@ -7,32 +7,37 @@ namespace {
 
 // A member that must be a text when present; nothing when absent (or null).
 Expected<std::optional<std::string>, std::string> optional_text(const Json& object, const char* key,
-                                                                 std::string_view where) {
+                                                                std::string_view where) {
     auto it = object.find(key);
     if (it == object.end() || it->is_null()) return std::optional<std::string>{};
     if (!it->is_string())
-        return fail("The update description's " + std::string(where) + "`" + key + "` is not a text.");
+        return fail("The update description's " + std::string(where) + "`" + key +
+                    "` is not a text.");
     return std::optional<std::string>{it->get<std::string>()};
 }
 
 }  // namespace
 
 std::string platform_not_found(std::string_view platform_key) {
-    return "the platform `" + std::string(platform_key) + "` was not found in the response `platforms` object";
+    return "the platform `" + std::string(platform_key) +
+           "` was not found in the response `platforms` object";
 }
 
 Expected<UpdateDescription, std::string> read_update_description(std::string_view json_text,
                                                                  std::string_view platform_key) {
     Json doc = Json::parse(json_text.begin(), json_text.end(), nullptr, /*allow_exceptions=*/false);
     if (doc.is_discarded() || !doc.is_object())
-        return fail(std::string("The update description could not be read: it is not a JSON object."));
+        return fail(
+            std::string("The update description could not be read: it is not a JSON object."));
 
     UpdateDescription d;
     auto version = optional_text(doc, "version", "");
     if (!version) return fail(std::move(version).error());
     if (!*version) return fail(std::string("The update description has no `version`."));
     auto semver = parse_semver(**version);
-    if (!semver) return fail("The update description's version `" + **version + "` is not a semantic version.");
+    if (!semver)
+        return fail("The update description's version `" + **version +
+                    "` is not a semantic version.");
     d.version = **version;
     d.semver = std::move(*semver);
 
@@ -49,7 +54,8 @@ Expected<UpdateDescription, std::string> read_update_description(std::string_vie
     auto entry = platforms->find(std::string(platform_key));
     if (entry == platforms->end()) return fail(platform_not_found(platform_key));
     if (!entry->is_object())
-        return fail("The update description's platform `" + std::string(platform_key) + "` is not an object.");
+        return fail("The update description's platform `" + std::string(platform_key) +
+                    "` is not an object.");
 
     const std::string where = "platform `" + std::string(platform_key) + "` ";
     for (auto [key, out] : {std::pair{"url", &d.url}, std::pair{"signature", &d.signature}}) {

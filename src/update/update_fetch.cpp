@@ -25,11 +25,14 @@ void global_init() {
 }
 
 std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
 }
 
-std::string mib(std::uint64_t bytes) { return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB"; }
+std::string mib(std::uint64_t bytes) {
+    return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB";
+}
 
 std::string seconds_text(std::chrono::milliseconds ms) {
     auto count = ms.count();
@@ -71,8 +74,9 @@ struct Transfer {
             return false;
         }
         if (observer.started)
-            observer.started(length >= 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(length))
-                                         : std::nullopt);
+            observer.started(length >= 0
+                                 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(length))
+                                 : std::nullopt);
         return true;
     }
 
@@ -137,8 +141,10 @@ std::optional<std::string> check_update_address(const std::string& url) {
     return "The update address must use HTTPS: " + url;
 }
 
-Expected<std::string, std::string> fetch_update_file(const std::string& url, const FetchLimits& limits,
-                                                     const std::atomic<bool>& stop, const FetchObserver& observer) {
+Expected<std::string, std::string> fetch_update_file(const std::string& url,
+                                                     const FetchLimits& limits,
+                                                     const std::atomic<bool>& stop,
+                                                     const FetchObserver& observer) {
     if (auto refused = check_update_address(url)) return fail(std::move(*refused));
     std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
     if (!curl) return fail(std::string("Could not start a download."));
@@ -154,7 +160,8 @@ Expected<std::string, std::string> fetch_update_file(const std::string& url, con
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect_timeout.count()));
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(limits.connect_timeout.count()));
     if (limits.total_timeout.count() > 0)
         curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.total_timeout.count()));
     curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.max_bytes));
@@ -174,16 +181,20 @@ Expected<std::string, std::string> fetch_update_file(const std::string& url, con
             return fail("The download stalled: nothing arrived from " + url + " for " +
                         seconds_text(limits.stall_timeout) + ".");
         case Stop::TooLarge:
-            return fail("The download from " + url + " is larger than the " + mib(limits.max_bytes) + " allowed.");
+            return fail("The download from " + url + " is larger than the " +
+                        mib(limits.max_bytes) + " allowed.");
         case Stop::ErrorStatus:
-            return fail("The update server answered HTTP status " + std::to_string(t.status) + " for " + url + ".");
+            return fail("The update server answered HTTP status " + std::to_string(t.status) +
+                        " for " + url + ".");
         case Stop::None:
             break;
     }
     if (rc == CURLE_FILESIZE_EXCEEDED)
-        return fail("The download from " + url + " is larger than the " + mib(limits.max_bytes) + " allowed.");
+        return fail("The download from " + url + " is larger than the " + mib(limits.max_bytes) +
+                    " allowed.");
     if (rc != CURLE_OK)
-        return fail("Could not download " + url + ": " + std::string(*error ? error : curl_easy_strerror(rc)));
+        return fail("Could not download " + url + ": " +
+                    std::string(*error ? error : curl_easy_strerror(rc)));
     return std::move(t.body);
 }
 

@@ -37,7 +37,8 @@ struct FetchObserver {
 
 // The body of a successful (2xx) response. Fails with a message for the user: no connection,
 // an error status, a body over the cap, a stall, or `stop` set (checked at least once a second).
-Expected<std::string, std::string> fetch_update_file(const std::string& url, const FetchLimits& limits,
+Expected<std::string, std::string> fetch_update_file(const std::string& url,
+                                                     const FetchLimits& limits,
                                                      const std::atomic<bool>& stop,
                                                      const FetchObserver& observer = {});
 

@@ -13,14 +13,15 @@ constexpr auto kProgressPace = std::chrono::milliseconds(80);
 // The download's reports as events. Pieces arrive a few kilobytes at a time; their lengths are
 // added up and sent at most once per 80 ms, so the page sees the same total in far fewer events.
 class DownloadReports {
-public:
+  public:
     explicit DownloadReports(EventHub& events) : events_(events) {}
 
     FetchObserver observer() {
         FetchObserver o;
         o.started = [this](std::optional<std::uint64_t> length) {
-            events_.emit_event(kUpdateDownloadEvent,
-                               Json{{"event", "Started"}, {"contentLength", length ? Json(*length) : Json()}});
+            events_.emit_event(
+                kUpdateDownloadEvent,
+                Json{{"event", "Started"}, {"contentLength", length ? Json(*length) : Json()}});
             last_ = std::chrono::steady_clock::now() - kProgressPace;
         };
         o.received = [this](std::size_t piece) {
@@ -35,7 +36,8 @@ public:
     }
     void flush() {
         if (pending_ == 0) return;
-        events_.emit_event(kUpdateDownloadEvent, Json{{"event", "Progress"}, {"chunkLength", pending_}});
+        events_.emit_event(kUpdateDownloadEvent,
+                           Json{{"event", "Progress"}, {"chunkLength", pending_}});
         pending_ = 0;
     }
     void finished() {
@@ -43,7 +45,7 @@ public:
         events_.emit_event(kUpdateDownloadEvent, Json{{"event", "Finished"}});
     }
 
-private:
+  private:
     EventHub& events_;
     std::uint64_t pending_ = 0;
     std::chrono::steady_clock::time_point last_{};
@@ -53,9 +55,14 @@ private:
 
 UpdateShell::UpdateShell(UpdateConfig config, UpdateInstaller* installer, EventHub& events,
                          std::function<void()> end_program)
-    : config_(std::move(config)), installer_(installer), events_(events), end_program_(std::move(end_program)) {}
+    : config_(std::move(config)),
+      installer_(installer),
+      events_(events),
+      end_program_(std::move(end_program)) {}
 
-UpdateShell::~UpdateShell() { stop(); }
+UpdateShell::~UpdateShell() {
+    stop();
+}
 
 bool UpdateShell::handles(std::string_view command) {
     return command == kShellCheckUpdate || command == kShellDownloadAndInstall;
@@ -71,14 +78,16 @@ void UpdateShell::call(std::string_view command, const Json& args, ReplyFn reply
         return;
     }
     if (command == kShellDownloadAndInstall) {
-        const Json* version = args.is_object() && args.contains("version") ? &args["version"] : nullptr;
+        const Json* version =
+            args.is_object() && args.contains("version") ? &args["version"] : nullptr;
         if (!version) {
             reply(fail(missing_required_key(command, "version")));
             return;
         }
         if (!version->is_string()) {
-            reply(fail(invalid_args("version", command,
-                                    "invalid type: " + std::string(version->type_name()) + ", expected a string")));
+            reply(fail(invalid_args(
+                "version", command,
+                "invalid type: " + std::string(version->type_name()) + ", expected a string")));
             return;
         }
         threads_.spawn([this, v = version->get<std::string>(), reply = std::move(reply)] {
@@ -101,19 +110,23 @@ CommandOutcome UpdateShell::check() {
 
 // Succeeds with true when the program must end for the installer, false otherwise.
 CommandOutcome UpdateShell::download_and_install(const std::string& version) {
-    if (installing_.exchange(true)) return fail(std::string("An update is already being installed."));
+    if (installing_.exchange(true))
+        return fail(std::string("An update is already being installed."));
     struct Done {
         std::atomic<bool>& flag;
         ~Done() { flag.store(false); }
     } done{installing_};
 
     if (!installer_ || !installer_->can_install_in_place())
-        return fail(std::string("This copy of Dustwick cannot update itself; get the new version from the download page."));
+        return fail(
+            std::string("This copy of Dustwick cannot update itself; get the new version from the "
+                        "download page."));
     auto offer = check_for_update(config_, stopping_);
     if (!offer) return fail(std::move(offer).error());
     if (!*offer) return fail(std::string("There is no update to install."));
     if ((*offer)->version != version)
-        return fail("The offered update is now version " + (*offer)->version + "; check for updates again.");
+        return fail("The offered update is now version " + (*offer)->version +
+                    "; check for updates again.");
 
     DownloadReports reports(events_);
     auto bytes = download_release(config_, **offer, stopping_, reports.observer());

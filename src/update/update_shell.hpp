@@ -27,9 +27,10 @@ inline constexpr const char* kShellDownloadAndInstall = "shell:download_and_inst
 inline constexpr const char* kUpdateDownloadEvent = "update-download";
 
 class UpdateShell {
-public:
+  public:
     // `end_program` is called after the reply when an installer has taken over (Windows).
-    UpdateShell(UpdateConfig config, UpdateInstaller* installer, EventHub& events, std::function<void()> end_program);
+    UpdateShell(UpdateConfig config, UpdateInstaller* installer, EventHub& events,
+                std::function<void()> end_program);
     ~UpdateShell();
     UpdateShell(const UpdateShell&) = delete;
     UpdateShell& operator=(const UpdateShell&) = delete;
@@ -42,7 +43,7 @@ public:
     // Stops running downloads at their next check and waits for every thread. Later calls fail.
     void stop();
 
-private:
+  private:
     CommandOutcome check();
     CommandOutcome download_and_install(const std::string& version);
 

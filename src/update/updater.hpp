@@ -19,12 +19,14 @@ namespace dw {
 Json offer_to_json(const UpdateDescription& offer, const std::string& current_version);
 
 // Nothing when the described version is not strictly newer than the running one.
-Expected<std::optional<UpdateDescription>, std::string> check_for_update(const UpdateConfig& config,
-                                                                         const std::atomic<bool>& stop);
+Expected<std::optional<UpdateDescription>, std::string> check_for_update(
+    const UpdateConfig& config, const std::atomic<bool>& stop);
 
 // The installer's bytes, only when their signature was made by the release key over exactly
 // these bytes (and its trusted comment is intact). `observer` sees the download as it goes.
-Expected<std::string, std::string> download_release(const UpdateConfig& config, const UpdateDescription& offer,
-                                                    const std::atomic<bool>& stop, const FetchObserver& observer);
+Expected<std::string, std::string> download_release(const UpdateConfig& config,
+                                                    const UpdateDescription& offer,
+                                                    const std::atomic<bool>& stop,
+                                                    const FetchObserver& observer);
 
 }  // namespace dw

@@ -11,7 +11,7 @@
 namespace dw {
 
 class FakeNotifier final : public Notifier {
-public:
+  public:
     std::string failure;  // when not empty, notify fails with it (after recording the call)
 
     Expected<void, std::string> notify(const std::string& title, const std::string& body) override {
@@ -25,7 +25,7 @@ public:
         return shown_;
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<std::pair<std::string, std::string>> shown_;
 };

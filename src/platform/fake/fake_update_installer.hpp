@@ -10,7 +10,7 @@
 namespace dw {
 
 class FakeUpdateInstaller final : public UpdateInstaller {
-public:
+  public:
     bool in_place = true;
     AfterInstall after = AfterInstall::Restart;
     std::string failure;  // when not empty, install fails with it
@@ -27,7 +27,7 @@ public:
         return installed_;
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<std::string> installed_;
 };

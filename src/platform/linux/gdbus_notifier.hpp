@@ -13,7 +13,7 @@ typedef struct _GDBusConnection GDBusConnection;
 namespace dw {
 
 class GdbusNotifier final : public Notifier {
-public:
+  public:
     // A notifier on this session's bus, or nothing when the session has no bus.
     static std::unique_ptr<GdbusNotifier> connect_session(std::string app_name);
     ~GdbusNotifier() override;
@@ -23,8 +23,9 @@ public:
     // Safe from any thread; waits up to a few seconds for the service to answer.
     Expected<void, std::string> notify(const std::string& title, const std::string& body) override;
 
-private:
-    GdbusNotifier(GDBusConnection* bus, std::string app_name) : bus_(bus), app_name_(std::move(app_name)) {}
+  private:
+    GdbusNotifier(GDBusConnection* bus, std::string app_name)
+        : bus_(bus), app_name_(std::move(app_name)) {}
     GDBusConnection* bus_;
     std::string app_name_;
 };

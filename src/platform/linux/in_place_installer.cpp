@@ -14,11 +14,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string system_error(int err) { return std::strerror(err); }
+std::string system_error(int err) {
+    return std::strerror(err);
+}
 
 // A descriptor closed on every path out.
 class Fd {
-public:
+  public:
     explicit Fd(int fd) : fd_(fd) {}
     ~Fd() {
         if (fd_ >= 0) ::close(fd_);
@@ -32,7 +34,7 @@ public:
         return fd;
     }
 
-private:
+  private:
     int fd_;
 };
 
@@ -48,7 +50,12 @@ bool write_all(int fd, std::string_view bytes) {
     return true;
 }
 
-bool is_elf(std::string_view bytes) { return bytes.size() >= 4 && bytes.substr(0, 4) == std::string_view("\x7f" "ELF", 4); }
+bool is_elf(std::string_view bytes) {
+    return bytes.size() >= 4 && bytes.substr(0, 4) == std::string_view(
+                                                          "\x7f"
+                                                          "ELF",
+                                                          4);
+}
 
 }  // namespace
 
@@ -58,8 +65,8 @@ bool is_package_managed_path(const fs::path& executable) {
     if (it == p.end() || *it != "/") return false;
     if (++it == p.end()) return false;
     const std::string top = it->string();
-    return top == "usr" || top == "bin" || top == "sbin" || top == "lib" || top == "lib32" || top == "lib64" ||
-           top == "libx32" || top == "app" || top == "snap";
+    return top == "usr" || top == "bin" || top == "sbin" || top == "lib" || top == "lib32" ||
+           top == "lib64" || top == "libx32" || top == "app" || top == "snap";
 }
 
 bool InPlaceInstaller::can_install_in_place() const {
@@ -68,7 +75,8 @@ bool InPlaceInstaller::can_install_in_place() const {
     if (::stat(executable_.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) return false;
     fs::path folder = executable_.parent_path();
     struct stat dir {};
-    if (::stat(folder.c_str(), &dir) != 0 || ::access(folder.c_str(), W_OK | X_OK) != 0) return false;
+    if (::stat(folder.c_str(), &dir) != 0 || ::access(folder.c_str(), W_OK | X_OK) != 0)
+        return false;
     // In a folder with the sticky bit only the file's owner may rename over it.
     if ((dir.st_mode & S_ISVTX) && file.st_uid != ::geteuid() && ::geteuid() != 0) return false;
     return true;
@@ -77,21 +85,26 @@ bool InPlaceInstaller::can_install_in_place() const {
 Expected<AfterInstall, std::string> InPlaceInstaller::install(const VerifiedRelease& release) {
     const std::string unchanged = " Dustwick was left as it was.";
     if (!can_install_in_place())
-        return fail("This copy of Dustwick cannot update itself here; get the new version from the download page." );
-    if (!is_elf(release.bytes)) return fail("The downloaded update is not a Linux program." + unchanged);
+        return fail(
+            "This copy of Dustwick cannot update itself here; get the new version from the "
+            "download page.");
+    if (!is_elf(release.bytes))
+        return fail("The downloaded update is not a Linux program." + unchanged);
 
     struct stat current {};
     if (::stat(executable_.c_str(), &current) != 0)
-        return fail("Could not read " + executable_.string() + ": " + system_error(errno) + "." + unchanged);
+        return fail("Could not read " + executable_.string() + ": " + system_error(errno) + "." +
+                    unchanged);
 
     auto suffix = random_hex(6);
-    fs::path temp = executable_.parent_path() / ("." + executable_.filename().string() + ".update-" +
-                                                 (suffix ? *suffix : std::string("0")));
+    fs::path temp =
+        executable_.parent_path() / ("." + executable_.filename().string() + ".update-" +
+                                     (suffix ? *suffix : std::string("0")));
     // Not executable while it is written: only complete, flushed bytes ever get the mode bits.
     Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (fd.get() < 0)
-        return fail("Could not write the update beside " + executable_.string() + ": " + system_error(errno) + "." +
-                    unchanged);
+        return fail("Could not write the update beside " + executable_.string() + ": " +
+                    system_error(errno) + "." + unchanged);
     auto give_up = [&](const std::string& what, int err) {
         ::close(fd.release());
         ::unlink(temp.c_str());
@@ -112,7 +125,8 @@ Expected<AfterInstall, std::string> InPlaceInstaller::install(const VerifiedRele
         return fail("Could not put the update in place: " + system_error(err) + "." + unchanged);
     }
     // The rename itself reaches the disk with the folder.
-    if (int dir = ::open(executable_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    if (int dir = ::open(executable_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        dir >= 0) {
         (void)::fsync(dir);
         ::close(dir);
     }

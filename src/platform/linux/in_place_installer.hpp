@@ -18,13 +18,14 @@ namespace dw {
 bool is_package_managed_path(const std::filesystem::path& executable);
 
 class InPlaceInstaller final : public UpdateInstaller {
-public:
-    explicit InPlaceInstaller(std::filesystem::path executable) : executable_(std::move(executable)) {}
+  public:
+    explicit InPlaceInstaller(std::filesystem::path executable)
+        : executable_(std::move(executable)) {}
 
     bool can_install_in_place() const override;
     Expected<AfterInstall, std::string> install(const VerifiedRelease& release) override;
 
-private:
+  private:
     std::filesystem::path executable_;
 };
 

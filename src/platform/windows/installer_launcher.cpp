@@ -1,8 +1,8 @@
 // Windows SDK: kernel32, shell32 (ShellExecuteExW), bcrypt through platform/random.
 #include "platform/windows/installer_launcher.hpp"
 
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
 #include <string>
 
@@ -17,20 +17,26 @@ std::wstring widen(std::string_view text) {
     if (text.empty()) return {};
     int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring out(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
-    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+    if (n > 0)
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
     return out;
 }
 
 std::string last_error_text(DWORD code) {
     wchar_t* buffer = nullptr;
-    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                             nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    DWORD n = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     std::string text;
     if (n > 0 && buffer) {
-        int size = WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(n), nullptr, 0, nullptr, nullptr);
+        int size = WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(n), nullptr, 0, nullptr,
+                                       nullptr);
         text.resize(static_cast<std::size_t>(size > 0 ? size : 0));
-        if (size > 0) WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(n), text.data(), size, nullptr, nullptr);
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+        if (size > 0)
+            WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(n), text.data(), size, nullptr,
+                                nullptr);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+            text.pop_back();
     }
     if (buffer) LocalFree(buffer);
     return text.empty() ? "error " + std::to_string(code) : text;
@@ -43,19 +49,23 @@ bool installer_kind(std::string_view bytes, InstallerKind& kind) {
         kind = InstallerKind::Exe;
         return true;
     }
-    static constexpr char compound[] = {'\xD0', '\xCF', '\x11', '\xE0', '\xA1', '\xB1', '\x1A', '\xE1'};
-    if (bytes.size() >= sizeof compound && bytes.substr(0, sizeof compound) == std::string_view(compound, sizeof compound)) {
+    static constexpr char compound[] = {'\xD0', '\xCF', '\x11', '\xE0',
+                                        '\xA1', '\xB1', '\x1A', '\xE1'};
+    if (bytes.size() >= sizeof compound &&
+        bytes.substr(0, sizeof compound) == std::string_view(compound, sizeof compound)) {
         kind = InstallerKind::Msi;
         return true;
     }
     return false;
 }
 
-// Versions are semantic-version text; anything else is replaced so the name stays a plain file name.
+// Versions are semantic-version text; anything else is replaced so the name stays a plain file
+// name.
 std::string file_safe(std::string_view version) {
     std::string out;
     for (char c : version) {
-        bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' || c == '-';
+        bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                  c == '.' || c == '-';
         out += ok ? c : '_';
     }
     return out;
@@ -66,24 +76,30 @@ std::string file_safe(std::string_view version) {
 Expected<AfterInstall, std::string> InstallerLauncher::install(const VerifiedRelease& release) {
     const std::string unchanged = " Dustwick was left as it was.";
     InstallerKind kind{};
-    if (!installer_kind(release.bytes, kind)) return fail("The downloaded update is not a Windows installer." + unchanged);
+    if (!installer_kind(release.bytes, kind))
+        return fail("The downloaded update is not a Windows installer." + unchanged);
 
     wchar_t temp[MAX_PATH + 1] = {};
     DWORD length = GetTempPathW(MAX_PATH + 1, temp);
-    if (length == 0 || length > MAX_PATH) return fail("Could not find the temporary folder." + unchanged);
+    if (length == 0 || length > MAX_PATH)
+        return fail("Could not find the temporary folder." + unchanged);
     auto suffix = random_hex(8);
-    if (!suffix) return fail("Could not name the download folder: " + suffix.error() + "." + unchanged);
+    if (!suffix)
+        return fail("Could not name the download folder: " + suffix.error() + "." + unchanged);
 
     // A folder of our own, made fresh, so nothing else can have put a file where we run one.
     std::wstring folder = std::wstring(temp) + L"Dustwick-update-" + widen(*suffix);
     if (!CreateDirectoryW(folder.c_str(), nullptr))
-        return fail("Could not create the download folder: " + last_error_text(GetLastError()) + "." + unchanged);
+        return fail("Could not create the download folder: " + last_error_text(GetLastError()) +
+                    "." + unchanged);
     std::wstring file = folder + L"\\Dustwick-" + widen(file_safe(release.version)) +
                         (kind == InstallerKind::Msi ? L"-setup.msi" : L"-setup.exe");
 
-    HANDLE out = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE out = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
     if (out == INVALID_HANDLE_VALUE)
-        return fail("Could not save the installer: " + last_error_text(GetLastError()) + "." + unchanged);
+        return fail("Could not save the installer: " + last_error_text(GetLastError()) + "." +
+                    unchanged);
     std::string_view left = release.bytes;
     bool written = true;
     while (!left.empty() && written) {
@@ -101,11 +117,13 @@ Expected<AfterInstall, std::string> InstallerLauncher::install(const VerifiedRel
     if (!written) {
         DeleteFileW(file.c_str());
         RemoveDirectoryW(folder.c_str());
-        return fail("Could not save the installer: " + last_error_text(write_error) + "." + unchanged);
+        return fail("Could not save the installer: " + last_error_text(write_error) + "." +
+                    unchanged);
     }
 
     std::wstring program = kind == InstallerKind::Msi ? L"msiexec.exe" : file;
-    std::wstring parameters = kind == InstallerKind::Msi ? L"/i \"" + file + L"\" /passive" : L"/P /UPDATE";
+    std::wstring parameters =
+        kind == InstallerKind::Msi ? L"/i \"" + file + L"\" /passive" : L"/P /UPDATE";
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof info;
     info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;

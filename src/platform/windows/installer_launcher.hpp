@@ -13,7 +13,7 @@
 namespace dw {
 
 class InstallerLauncher final : public UpdateInstaller {
-public:
+  public:
     bool can_install_in_place() const override { return true; }
     Expected<AfterInstall, std::string> install(const VerifiedRelease& release) override;
 };

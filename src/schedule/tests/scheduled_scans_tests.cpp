@@ -27,9 +27,20 @@ constexpr std::uint64_t MiB = 1ull << 20;
 
 TEST(ScheduleRules, LastScanText) {
     const std::pair<const char*, std::uint64_t> cases[] = {
-        {"1700000000", 1700000000}, {" 42\n", 42}, {"\t7 ", 7}, {"", 0}, {"  ", 0}, {"-5", 0}, {"+5", 0},
-        {"12abc", 0}, {"1 2", 0}, {"18446744073709551615", 18446744073709551615ull}, {"18446744073709551616", 0},
-        {"\xef\xbb\xbf" "5", 0},
+        {"1700000000", 1700000000},
+        {" 42\n", 42},
+        {"\t7 ", 7},
+        {"", 0},
+        {"  ", 0},
+        {"-5", 0},
+        {"+5", 0},
+        {"12abc", 0},
+        {"1 2", 0},
+        {"18446744073709551615", 18446744073709551615ull},
+        {"18446744073709551616", 0},
+        {"\xef\xbb\xbf"
+         "5",
+         0},
     };
     for (auto [text, value] : cases) EXPECT_EQ(read_last_scan_text(text), value) << text;
     EXPECT_EQ(last_scan_file_text(1700000000), "1700000000");
@@ -50,13 +61,14 @@ TEST(ScheduleRules, WhenAScanIsDue) {
         {std::to_string(now - 168 * 3600 + 1), 168, false},  // one second short
         {std::to_string(now - 3600), 0, true},               // 0 hours counts as 1
         {std::to_string(now - 3599), 0, false},
-        {std::to_string(now + 10), 1, false},                // a future record: no time has passed
+        {std::to_string(now + 10), 1, false},  // a future record: no time has passed
         {std::to_string(now), std::numeric_limits<std::uint64_t>::max(), false},
     };
     for (const auto& c : cases) {
         std::optional<std::string_view> last;
         if (c.last) last = *c.last;
-        EXPECT_EQ(scan_due(now, last, c.hours), c.due) << c.last.value_or("(none)") << " every " << c.hours << " h";
+        EXPECT_EQ(scan_due(now, last, c.hours), c.due)
+            << c.last.value_or("(none)") << " every " << c.hours << " h";
     }
     // The future record is reached once the clock passes it by the interval.
     EXPECT_FALSE(scan_due(now + 10 + 3599, std::to_string(now + 10), 1));
@@ -65,9 +77,18 @@ TEST(ScheduleRules, WhenAScanIsDue) {
 
 TEST(ScheduleRules, SizeText) {
     const std::pair<std::uint64_t, const char*> cases[] = {
-        {GiB, "1.0 GB"}, {500 * MiB, "500 MB"}, {GiB - 1, "1024 MB"}, {0, "0 MB"}, {MiB / 2 - 1, "0 MB"},
-        {MiB / 2, "1 MB"}, {700 * MiB, "700 MB"}, {GiB * 34 / 10, "3.4 GB"}, {GiB + GiB / 20 + 1, "1.1 GB"}, {GiB + GiB / 20 - 1, "1.0 GB"},
-        {GiB * 2 - 1, "2.0 GB"}, {std::numeric_limits<std::uint64_t>::max(), "17179869184.0 GB"},
+        {GiB, "1.0 GB"},
+        {500 * MiB, "500 MB"},
+        {GiB - 1, "1024 MB"},
+        {0, "0 MB"},
+        {MiB / 2 - 1, "0 MB"},
+        {MiB / 2, "1 MB"},
+        {700 * MiB, "700 MB"},
+        {GiB * 34 / 10, "3.4 GB"},
+        {GiB + GiB / 20 + 1, "1.1 GB"},
+        {GiB + GiB / 20 - 1, "1.0 GB"},
+        {GiB * 2 - 1, "2.0 GB"},
+        {std::numeric_limits<std::uint64_t>::max(), "17179869184.0 GB"},
     };
     for (auto [bytes, text] : cases) EXPECT_EQ(size_text(bytes), text) << bytes;
     EXPECT_EQ(notification_body(GiB * 34 / 10),
@@ -145,9 +166,12 @@ TEST(ScheduledPass, NotifiesAtOrAboveTheThresholdAndRecordsThePass) {
     EXPECT_EQ(p.run(), PassOutcome::Notified);  // equal to the threshold
     EXPECT_EQ(p.events_seen(), std::vector<Json>{Json(3 * GiB)});
     ASSERT_EQ(p.notifier.shown().size(), 1u);
-    EXPECT_EQ(p.notifier.shown()[0],
-              std::make_pair(std::string("Clutter is building up"),
-                             std::string("Dustwick found 3.0 GB that could be cleaned up. Open the app to review it.")));
+    EXPECT_EQ(
+        p.notifier.shown()[0],
+        std::make_pair(
+            std::string("Clutter is building up"),
+            std::string(
+                "Dustwick found 3.0 GB that could be cleaned up. Open the app to review it.")));
     EXPECT_EQ(p.read_last_scan(), "1700000075");  // the time after the scan, digits only
 
     EXPECT_EQ(p.run(), PassOutcome::NotDue);  // a week has not passed
@@ -209,7 +233,8 @@ struct Waits {
     }
     void until_asked(std::size_t count) {
         std::unique_lock lock(mutex);
-        ASSERT_TRUE(changed.wait_for(lock, 10s, [&] { return asked.size() >= count; })) << "wait " << count;
+        ASSERT_TRUE(changed.wait_for(lock, 10s, [&] { return asked.size() >= count; }))
+            << "wait " << count;
     }
     void release_up_to(std::size_t count) {
         std::lock_guard lock(mutex);

@@ -18,22 +18,42 @@ using dw::testing::ReleaseSigner;
 using dw::testing::SignAs;
 
 TEST(SemVer, ReadsOnlyStrictVersions) {
-    for (const char* good : {"0.1.8", "1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-0.3.7", "1.0.0-x.7.z.92",
-                             "1.0.0+20130313144700", "1.0.0-beta+exp.sha.5114f85", "1.0.0-x-y-z.--",
-                             "18446744073709551615.0.0"})
+    for (const char* good : {"0.1.8", "1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-0.3.7",
+                             "1.0.0-x.7.z.92", "1.0.0+20130313144700", "1.0.0-beta+exp.sha.5114f85",
+                             "1.0.0-x-y-z.--", "18446744073709551615.0.0"})
         EXPECT_TRUE(parse_semver(good)) << good;
-    for (const char* bad : {"", "1", "1.2", "1.2.3.4", "v1.2.3", " 1.2.3", "1.2.3 ", "01.2.3", "1.02.3", "1.2.03",
-                            "1.2.3-", "1.2.3-01", "1.2.3-a..b", "1.2.3+", "1.2.3+a+b", "1.2.3-a_b", "-1.2.3",
-                            "18446744073709551616.0.0", "1.2.3-\xc3\xa9", "1..3"})
+    for (const char* bad : {"",
+                            "1",
+                            "1.2",
+                            "1.2.3.4",
+                            "v1.2.3",
+                            " 1.2.3",
+                            "1.2.3 ",
+                            "01.2.3",
+                            "1.02.3",
+                            "1.2.03",
+                            "1.2.3-",
+                            "1.2.3-01",
+                            "1.2.3-a..b",
+                            "1.2.3+",
+                            "1.2.3+a+b",
+                            "1.2.3-a_b",
+                            "-1.2.3",
+                            "18446744073709551616.0.0",
+                            "1.2.3-\xc3\xa9",
+                            "1..3"})
         EXPECT_FALSE(parse_semver(bad)) << bad;
 }
 
 TEST(SemVer, OrdersByPrecedence) {
     // Each is lower than the next.
-    const std::vector<std::string> chain = {"0.1.7", "0.1.8-alpha", "0.1.8-alpha.1", "0.1.8-alpha.beta",
-                                            "0.1.8-beta", "0.1.8-beta.2", "0.1.8-beta.11", "0.1.8-rc.1",
-                                            "0.1.8", "0.1.9", "0.2.0", "1.0.0", "10.0.0",
-                                            "18446744073709551615.0.0"};
+    const std::vector<std::string> chain = {"0.1.7",         "0.1.8-alpha",
+                                            "0.1.8-alpha.1", "0.1.8-alpha.beta",
+                                            "0.1.8-beta",    "0.1.8-beta.2",
+                                            "0.1.8-beta.11", "0.1.8-rc.1",
+                                            "0.1.8",         "0.1.9",
+                                            "0.2.0",         "1.0.0",
+                                            "10.0.0",        "18446744073709551615.0.0"};
     for (std::size_t i = 0; i + 1 < chain.size(); ++i) {
         auto a = parse_semver(chain[i]), b = parse_semver(chain[i + 1]);
         ASSERT_TRUE(a && b);
@@ -41,13 +61,15 @@ TEST(SemVer, OrdersByPrecedence) {
         EXPECT_TRUE(compare_semver(*b, *a) > 0) << chain[i + 1] << " > " << chain[i];
     }
     // Numeric identifiers compare by value whatever their length; build metadata is ignored.
-    EXPECT_TRUE(compare_semver(*parse_semver("1.0.0-99999999999999999999"), *parse_semver("1.0.0-100000000000000000000")) < 0);
+    EXPECT_TRUE(compare_semver(*parse_semver("1.0.0-99999999999999999999"),
+                               *parse_semver("1.0.0-100000000000000000000")) < 0);
     EXPECT_TRUE(compare_semver(*parse_semver("1.0.0-2"), *parse_semver("1.0.0-a")) < 0);
-    EXPECT_TRUE(compare_semver(*parse_semver("1.0.0+build.1"), *parse_semver("1.0.0+build.2")) == 0);
+    EXPECT_TRUE(compare_semver(*parse_semver("1.0.0+build.1"), *parse_semver("1.0.0+build.2")) ==
+                0);
 }
 
 class Minisign : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         dir_ = new dw::testing::TempTree();
         release_ = new ReleaseSigner(dir_->root(), "release");
@@ -58,8 +80,12 @@ protected:
         delete release_;
         delete dir_;
     }
-    static MinisignPublicKey key(const ReleaseSigner& s) { return read_public_key_setting(s.public_key_setting()).value(); }
-    static MinisignSignature signature(const std::string& file) { return read_signature_file(file).value(); }
+    static MinisignPublicKey key(const ReleaseSigner& s) {
+        return read_public_key_setting(s.public_key_setting()).value();
+    }
+    static MinisignSignature signature(const std::string& file) {
+        return read_signature_file(file).value();
+    }
 
     static inline dw::testing::TempTree* dir_ = nullptr;
     static inline ReleaseSigner* release_ = nullptr;
@@ -71,19 +97,22 @@ TEST_F(Minisign, VerifiesBothAlgorithmsAndRefusesAnyChange) {
     for (SignAs how : {SignAs::Hashed, SignAs::Legacy}) {
         SCOPED_TRACE(how == SignAs::Hashed ? "pre-hashed" : "legacy");
         auto sig = signature(release_->sign_file(installer, how));
-        EXPECT_EQ(sig.algorithm, how == SignAs::Hashed ? MinisignAlgorithm::Ed25519Hashed : MinisignAlgorithm::Ed25519);
+        EXPECT_EQ(sig.algorithm, how == SignAs::Hashed ? MinisignAlgorithm::Ed25519Hashed
+                                                       : MinisignAlgorithm::Ed25519);
         EXPECT_EQ(sig.trusted_comment, "timestamp:1700000000\tfile:release");
         EXPECT_TRUE(verify_minisign(key(*release_), sig, installer));
 
         std::string tampered = installer;
         tampered[3] ^= 0x20;
         EXPECT_EQ(verify_minisign(key(*release_), sig, tampered).error(), kSignatureMismatch);
-        EXPECT_EQ(verify_minisign(key(*release_), sig, installer + "x").error(), kSignatureMismatch);
+        EXPECT_EQ(verify_minisign(key(*release_), sig, installer + "x").error(),
+                  kSignatureMismatch);
 
         auto altered = sig;
         altered.trusted_comment = "timestamp:1900000000\tfile:release";
-        EXPECT_EQ(verify_minisign(key(*release_), altered, installer).error(),
-                  std::string(kSignatureMismatch) + ": the trusted comment does not match its signature");
+        EXPECT_EQ(
+            verify_minisign(key(*release_), altered, installer).error(),
+            std::string(kSignatureMismatch) + ": the trusted comment does not match its signature");
 
         // Another key: refused by its key id, and by the signature when the id is forged.
         auto wrong = verify_minisign(key(*other_), sig, installer);
@@ -145,13 +174,18 @@ TEST_F(Minisign, HostileInputGivesAnErrorNeverACrash) {
         {"empty", "", undecodable.c_str()},
         {"truncated in the middle", sig.substr(0, sig.size() / 2), undecodable.c_str()},
         {"last line cut short", sig.substr(0, sig.size() - 10), undecodable.c_str()},
-        {"no untrusted comment", join({"hello", lines[1], lines[2], lines[3]}), undecodable.c_str()},
-        {"no trusted comment", join({lines[0], lines[1], "comment: x", lines[3]}), undecodable.c_str()},
-        {"signature line not Base64", join({lines[0], "!!!!", lines[2], lines[3]}), undecodable.c_str()},
-        {"signature line one byte short", join({lines[0], dw::testing::to_base64(sig_bytes.substr(1)), lines[2], lines[3]}),
+        {"no untrusted comment", join({"hello", lines[1], lines[2], lines[3]}),
+         undecodable.c_str()},
+        {"no trusted comment", join({lines[0], lines[1], "comment: x", lines[3]}),
+         undecodable.c_str()},
+        {"signature line not Base64", join({lines[0], "!!!!", lines[2], lines[3]}),
+         undecodable.c_str()},
+        {"signature line one byte short",
+         join({lines[0], dw::testing::to_base64(sig_bytes.substr(1)), lines[2], lines[3]}),
          undecodable.c_str()},
         {"trailing garbage", sig + "more\n", undecodable.c_str()},
-        {"over-long trusted comment", join({lines[0], lines[1], "trusted comment: " + std::string(9000, 'x'), lines[3]}),
+        {"over-long trusted comment",
+         join({lines[0], lines[1], "trusted comment: " + std::string(9000, 'x'), lines[3]}),
          undecodable.c_str()},
         {"unknown algorithm", with_algorithm("Ex"), "The signature uses an unsupported algorithm."},
         {"binary noise", std::string("\0\xff\n\n\n\n\x80", 7), undecodable.c_str()},
@@ -162,8 +196,9 @@ TEST_F(Minisign, HostileInputGivesAnErrorNeverACrash) {
         EXPECT_EQ(read.error(), c.error) << c.what;
     }
 
-    for (std::string bad : {std::string(), std::string("RWQ="), std::string("untrusted comment: x\n"),
-                            std::string("untrusted comment: x\nRWQ=\n"), std::string(100000, '\n')}) {
+    for (std::string bad :
+         {std::string(), std::string("RWQ="), std::string("untrusted comment: x\n"),
+          std::string("untrusted comment: x\nRWQ=\n"), std::string(100000, '\n')}) {
         EXPECT_FALSE(read_public_key_file(bad)) << bad.size();
         EXPECT_FALSE(read_public_key_setting(dw::testing::to_base64(bad)));
     }
@@ -172,10 +207,11 @@ TEST_F(Minisign, HostileInputGivesAnErrorNeverACrash) {
 }
 
 TEST(UpdateDescription, ReadsTheOfferForThisPlatform) {
-    auto d = read_update_description(R"({"version":"0.2.0","notes":"Faster scans.","pub_date":"2024-05-01T10:00:00Z",
+    auto d = read_update_description(
+        R"({"version":"0.2.0","notes":"Faster scans.","pub_date":"2024-05-01T10:00:00Z",
         "platforms":{"windows-x86_64":{"url":"https://x/w.exe","signature":"U0lH"},
                      "linux-x86_64":{"url":"https://x/dustwick","signature":"TElO"}}})",
-                                     "linux-x86_64");
+        "linux-x86_64");
     ASSERT_TRUE(d) << d.error();
     EXPECT_EQ(d->version, "0.2.0");
     EXPECT_EQ(d->notes, "Faster scans.");
@@ -183,7 +219,8 @@ TEST(UpdateDescription, ReadsTheOfferForThisPlatform) {
     EXPECT_EQ(d->url, "https://x/dustwick");
     EXPECT_EQ(d->signature, "TElO");
 
-    auto bare = read_update_description(R"({"version":"0.2.0","platforms":{"p":{"url":"u","signature":"s"}}})", "p");
+    auto bare = read_update_description(
+        R"({"version":"0.2.0","platforms":{"p":{"url":"u","signature":"s"}}})", "p");
     ASSERT_TRUE(bare);
     EXPECT_EQ(bare->notes, "");
     EXPECT_FALSE(bare->pub_date);
@@ -198,12 +235,16 @@ TEST(UpdateDescription, NamesWhatIsWrong) {
     const std::vector<Case> cases = {
         {"", "The update description could not be read: it is not a JSON object."},
         {"[1,2]", "The update description could not be read: it is not a JSON object."},
-        {"{\"version\":\"0.2.0\"} trailing", "The update description could not be read: it is not a JSON object."},
-        {std::string(100000, '[') , "The update description could not be read: it is not a JSON object."},
+        {"{\"version\":\"0.2.0\"} trailing",
+         "The update description could not be read: it is not a JSON object."},
+        {std::string(100000, '['),
+         "The update description could not be read: it is not a JSON object."},
         {"{" + entry + "}", "The update description has no `version`."},
         {R"({"version":2,)" + entry + "}", "The update description's `version` is not a text."},
-        {R"({"version":"v0.2",)" + entry + "}", "The update description's version `v0.2` is not a semantic version."},
-        {R"({"version":"0.2.0","notes":7,)" + entry + "}", "The update description's `notes` is not a text."},
+        {R"({"version":"v0.2",)" + entry + "}",
+         "The update description's version `v0.2` is not a semantic version."},
+        {R"({"version":"0.2.0","notes":7,)" + entry + "}",
+         "The update description's `notes` is not a text."},
         {R"({"version":"0.2.0"})", "The update description has no `platforms` object."},
         {R"({"version":"0.2.0","platforms":{"windows-x86_64":{"url":"u","signature":"s"}}})",
          "the platform `linux-x86_64` was not found in the response `platforms` object"},

@@ -13,8 +13,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kOld = std::string("\x7f" "ELF") + "old program";
-const std::string kNew = std::string("\x7f" "ELF") + std::string(50000, 'n');
+const std::string kOld = std::string(
+                             "\x7f"
+                             "ELF") +
+                         "old program";
+const std::string kNew = std::string(
+                             "\x7f"
+                             "ELF") +
+                         std::string(50000, 'n');
 
 std::vector<std::string> folder_names(const fs::path& dir) {
     std::vector<std::string> names;
@@ -45,16 +51,19 @@ TEST(InPlaceInstaller, RefusesWhatIsNotAProgramAndLeavesNothingBehind) {
     InPlaceInstaller installer(exe);
     auto refused = installer.install({"PK\x03\x04 a zip archive", "0.2.0"});
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error(), "The downloaded update is not a Linux program. Dustwick was left as it was.");
+    EXPECT_EQ(refused.error(),
+              "The downloaded update is not a Linux program. Dustwick was left as it was.");
     EXPECT_EQ(dw::testing::read_all(exe), kOld);
     EXPECT_EQ(folder_names(t / "app"), std::vector<std::string>{"dustwick"});
 }
 
 TEST(InPlaceInstaller, OnlyWhereTheUserMayWriteAndNoPackageOwnsIt) {
-    for (const char* managed : {"/usr/bin/dustwick", "/usr/local/bin/dustwick", "/bin/dustwick", "/app/bin/dustwick",
-                                "/snap/dustwick/1/dustwick", "/lib64/../usr/bin/dustwick"})
+    for (const char* managed :
+         {"/usr/bin/dustwick", "/usr/local/bin/dustwick", "/bin/dustwick", "/app/bin/dustwick",
+          "/snap/dustwick/1/dustwick", "/lib64/../usr/bin/dustwick"})
         EXPECT_TRUE(is_package_managed_path(managed)) << managed;
-    for (const char* own : {"/home/ann/Apps/dustwick", "/opt/dustwick/dustwick", "/tmp/x/dustwick", "/usrlocal/dustwick"})
+    for (const char* own : {"/home/ann/Apps/dustwick", "/opt/dustwick/dustwick", "/tmp/x/dustwick",
+                            "/usrlocal/dustwick"})
         EXPECT_FALSE(is_package_managed_path(own)) << own;
 
     dw::testing::TempTree t;

@@ -20,7 +20,7 @@
 namespace dw::testing {
 
 class UpdateServer {
-public:
+  public:
     UpdateServer() {
         server_.Get(R"(/files/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
             count(req);
@@ -31,35 +31,38 @@ public:
             }
             res.set_content(*body, "application/octet-stream");
         });
-        server_.Get(R"(/chunked/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
+        server_.Get(R"(/chunked/(.+))", [this](const httplib::Request& req,
+                                               httplib::Response& res) {
             count(req);
             auto body = std::make_shared<std::string>(file(req.matches[1]).value_or(""));
-            res.set_chunked_content_provider("application/octet-stream",
-                                             [body](std::size_t offset, httplib::DataSink& sink) {
-                                                 if (offset >= body->size()) {
-                                                     sink.done();
-                                                     return true;
-                                                 }
-                                                 std::size_t n = std::min<std::size_t>(4096, body->size() - offset);
-                                                 return sink.write(body->data() + offset, n);
-                                             });
+            res.set_chunked_content_provider(
+                "application/octet-stream", [body](std::size_t offset, httplib::DataSink& sink) {
+                    if (offset >= body->size()) {
+                        sink.done();
+                        return true;
+                    }
+                    std::size_t n = std::min<std::size_t>(4096, body->size() - offset);
+                    return sink.write(body->data() + offset, n);
+                });
         });
         server_.Get(R"(/stall/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
             count(req);
             auto body = std::make_shared<std::string>(file(req.matches[1]).value_or(""));
-            res.set_content_provider(body->size(), "application/octet-stream",
-                                     [this, body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                         if (offset == 0) return sink.write(body->data(), body->size() / 2);
-                                         std::unique_lock lock(mutex_);
-                                         wake_.wait_for(lock, std::chrono::seconds(20), [this] { return stopping_; });
-                                         return false;
-                                     });
+            res.set_content_provider(
+                body->size(), "application/octet-stream",
+                [this, body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                    if (offset == 0) return sink.write(body->data(), body->size() / 2);
+                    std::unique_lock lock(mutex_);
+                    wake_.wait_for(lock, std::chrono::seconds(20), [this] { return stopping_; });
+                    return false;
+                });
         });
-        server_.Get(R"(/status/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
-            count(req);
-            res.status = std::stoi(req.matches[1]);
-            res.set_content("no", "text/plain");
-        });
+        server_.Get(R"(/status/(\d+))",
+                    [this](const httplib::Request& req, httplib::Response& res) {
+                        count(req);
+                        res.status = std::stoi(req.matches[1]);
+                        res.set_content("no", "text/plain");
+                    });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -78,10 +81,12 @@ public:
         std::lock_guard lock(mutex_);
         files_[name] = std::move(body);
     }
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
     int requests() const { return requests_.load(); }
 
-private:
+  private:
     std::optional<std::string> file(const std::string& name) {
         std::lock_guard lock(mutex_);
         auto it = files_.find(name);

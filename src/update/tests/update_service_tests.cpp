@@ -24,7 +24,10 @@ using dw::testing::ReleaseSigner;
 using dw::testing::SignAs;
 using namespace std::chrono_literals;
 
-const std::string kInstaller = std::string("\x7f" "ELF") + std::string(100000, 'b') + "end";
+const std::string kInstaller = std::string(
+                                   "\x7f"
+                                   "ELF") +
+                               std::string(100000, 'b') + "end";
 
 struct Updates {
     dw::testing::TempTree dir;
@@ -52,7 +55,8 @@ struct Updates {
     void offer(const std::string& version, const std::string& path = "/files/installer",
                const std::string& signature = "") {
         server.put("installer", kInstaller);
-        Json entry{{"url", server.url(path)}, {"signature", signature.empty() ? release.sign(kInstaller) : signature}};
+        Json entry{{"url", server.url(path)},
+                   {"signature", signature.empty() ? release.sign(kInstaller) : signature}};
         server.put("updater.json", Json{{"version", version},
                                         {"notes", "What is new."},
                                         {"pub_date", "2024-05-01T10:00:00Z"},
@@ -63,8 +67,10 @@ struct Updates {
     CommandOutcome call(UpdateShell& shell, std::string_view command, Json args = Json::object()) {
         auto promise = std::make_shared<std::promise<CommandOutcome>>();
         auto future = promise->get_future();
-        shell.call(command, args, [promise](CommandOutcome o) { promise->set_value(std::move(o)); });
-        if (future.wait_for(20s) != std::future_status::ready) return fail(std::string("test: no reply in time"));
+        shell.call(command, args,
+                   [promise](CommandOutcome o) { promise->set_value(std::move(o)); });
+        if (future.wait_for(20s) != std::future_status::ready)
+            return fail(std::string("test: no reply in time"));
         return future.get();
     }
     CommandOutcome check() {
@@ -94,9 +100,10 @@ TEST(UpdateCheck, OffersOnlyAStrictlyNewerVersion) {
         const char* running;
         bool offer;
     };
-    for (auto c : {Case{"0.1.9", "0.1.8", true}, Case{"0.1.8", "0.1.8", false}, Case{"0.1.7", "0.1.8", false},
-                   Case{"0.1.9-beta.1", "0.1.8", true}, Case{"0.1.8-rc.1", "0.1.8", false},
-                   Case{"0.2.0", "0.2.0-beta.2", true}, Case{"0.1.8+build.7", "0.1.8", false}}) {
+    for (auto c : {Case{"0.1.9", "0.1.8", true}, Case{"0.1.8", "0.1.8", false},
+                   Case{"0.1.7", "0.1.8", false}, Case{"0.1.9-beta.1", "0.1.8", true},
+                   Case{"0.1.8-rc.1", "0.1.8", false}, Case{"0.2.0", "0.2.0-beta.2", true},
+                   Case{"0.1.8+build.7", "0.1.8", false}}) {
         Updates u;
         u.config.current_version = c.running;
         u.offer(c.offered);
@@ -115,30 +122,39 @@ TEST(UpdateCheck, OffersOnlyAStrictlyNewerVersion) {
 
 TEST(UpdateCheck, FailsWithAMessage) {
     Updates u;
-    u.server.put("updater.json", R"({"version":"0.2.0","platforms":{"windows-x86_64":{"url":"u","signature":"s"}}})");
-    EXPECT_EQ(u.check().error(), "the platform `linux-x86_64` was not found in the response `platforms` object");
+    u.server.put(
+        "updater.json",
+        R"({"version":"0.2.0","platforms":{"windows-x86_64":{"url":"u","signature":"s"}}})");
+    EXPECT_EQ(u.check().error(),
+              "the platform `linux-x86_64` was not found in the response `platforms` object");
 
     u.server.put("updater.json", "<html>maintenance</html>");
-    EXPECT_EQ(u.check().error(), "The update description could not be read: it is not a JSON object.");
+    EXPECT_EQ(u.check().error(),
+              "The update description could not be read: it is not a JSON object.");
 
     u.config.endpoint = u.server.url("/status/503");
-    EXPECT_EQ(u.check().error(), "The update server answered HTTP status 503 for " + u.config.endpoint + ".");
+    EXPECT_EQ(u.check().error(),
+              "The update server answered HTTP status 503 for " + u.config.endpoint + ".");
 
     u.config.endpoint = "http://127.0.0.1:1/updater.json";
-    EXPECT_NE(u.check().error().find("Could not download http://127.0.0.1:1/updater.json"), std::string::npos);
+    EXPECT_NE(u.check().error().find("Could not download http://127.0.0.1:1/updater.json"),
+              std::string::npos);
 
     // No key in the build: switched off, and nothing is asked of the network.
     int before = u.server.requests();
     u.config.public_key = "";
     EXPECT_EQ(u.check().error(), kUpdatesSwitchedOff);
     u.config.public_key = "bm90IGEga2V5";
-    EXPECT_EQ(u.check().error(), "This build of Dustwick cannot check updates: The update public key is not a minisign public key.");
+    EXPECT_EQ(u.check().error(),
+              "This build of Dustwick cannot check updates: The update public key is not a "
+              "minisign public key.");
     EXPECT_EQ(u.server.requests(), before);
 }
 
 TEST(UpdateAddress, HttpsOrThisMachineOnly) {
-    for (const char* ok : {"https://example.com/download/updater.json", "HTTPS://EXAMPLE.COM/x",
-                           "http://127.0.0.1:8080/u.json", "http://localhost/u", "http://[::1]:9/u"})
+    for (const char* ok :
+         {"https://example.com/download/updater.json", "HTTPS://EXAMPLE.COM/x",
+          "http://127.0.0.1:8080/u.json", "http://localhost/u", "http://[::1]:9/u"})
         EXPECT_FALSE(check_update_address(ok)) << ok;
     for (const char* refused : {"http://example.com/u", "ftp://example.com/u", "file:///etc/passwd",
                                 "http://127.0.0.1.example.com/u", "https://user:pw@example.com/u",
@@ -157,7 +173,8 @@ TEST(UpdateInstall, InstallsWhatTheReleaseKeySignedWithBothAlgorithms) {
 
         auto reports = u.download_reports();
         ASSERT_GE(reports.size(), 3u);
-        EXPECT_EQ(reports.front(), (Json{{"event", "Started"}, {"contentLength", kInstaller.size()}}));
+        EXPECT_EQ(reports.front(),
+                  (Json{{"event", "Started"}, {"contentLength", kInstaller.size()}}));
         EXPECT_EQ(progress_total(reports), kInstaller.size());
         EXPECT_EQ(reports.back(), (Json{{"event", "Finished"}}));
     }
@@ -205,15 +222,18 @@ TEST(UpdateInstall, NothingBadlySignedIsInstalled) {
         std::string error_starts;
     };
     const std::vector<Case> cases = {
-        {"another key", other.sign(kInstaller), kInstaller, "The signature was made with a different key"},
+        {"another key", other.sign(kInstaller), kInstaller,
+         "The signature was made with a different key"},
         {"a tampered installer", dw::testing::to_base64(good), tampered_bytes, kSignatureMismatch},
-        {"a truncated signature", dw::testing::to_base64(good.substr(0, good.size() / 2)), kInstaller,
-         "The signature could not be decoded."},
-        {"a signature cut inside its Base64", dw::testing::to_base64(good).substr(0, 100), kInstaller,
-         "The signature could not be decoded."},
-        {"an unknown algorithm", replace_line(1, dw::testing::to_base64("Eh" + sig_bytes.substr(2))), kInstaller,
+        {"a truncated signature", dw::testing::to_base64(good.substr(0, good.size() / 2)),
+         kInstaller, "The signature could not be decoded."},
+        {"a signature cut inside its Base64", dw::testing::to_base64(good).substr(0, 100),
+         kInstaller, "The signature could not be decoded."},
+        {"an unknown algorithm",
+         replace_line(1, dw::testing::to_base64("Eh" + sig_bytes.substr(2))), kInstaller,
          "The signature uses an unsupported algorithm."},
-        {"an altered trusted comment", replace_line(2, "trusted comment: timestamp:1\tfile:release"), kInstaller,
+        {"an altered trusted comment",
+         replace_line(2, "trusted comment: timestamp:1\tfile:release"), kInstaller,
          std::string(kSignatureMismatch) + ": the trusted comment"},
     };
     for (const auto& c : cases) {
@@ -232,16 +252,18 @@ TEST(UpdateInstall, FailsPlainlyOnTransferProblems) {
     {
         Updates u;
         u.offer("0.2.0", "/files/missing");
-        EXPECT_EQ(u.install("0.2.0").error(),
-                  "The update server answered HTTP status 404 for " + u.server.url("/files/missing") + ".");
+        EXPECT_EQ(u.install("0.2.0").error(), "The update server answered HTTP status 404 for " +
+                                                  u.server.url("/files/missing") + ".");
     }
     {
         Updates u;
         u.config.download_limits.max_bytes = 1000;
         u.offer("0.2.0", "/chunked/installer");
-        EXPECT_NE(u.install("0.2.0").error().find("is larger than the 1 MB allowed"), std::string::npos);
+        EXPECT_NE(u.install("0.2.0").error().find("is larger than the 1 MB allowed"),
+                  std::string::npos);
         u.offer("0.2.0", "/files/installer");
-        EXPECT_NE(u.install("0.2.0").error().find("is larger than the 1 MB allowed"), std::string::npos);
+        EXPECT_NE(u.install("0.2.0").error().find("is larger than the 1 MB allowed"),
+                  std::string::npos);
         EXPECT_TRUE(u.installer.installed().empty());
     }
     {
@@ -249,8 +271,8 @@ TEST(UpdateInstall, FailsPlainlyOnTransferProblems) {
         u.offer("0.2.0", "/stall/installer");
         auto started = std::chrono::steady_clock::now();
         auto reply = u.install("0.2.0");
-        EXPECT_EQ(reply.error(), "The download stalled: nothing arrived from " + u.server.url("/stall/installer") +
-                                     " for 0.3 s.");
+        EXPECT_EQ(reply.error(), "The download stalled: nothing arrived from " +
+                                     u.server.url("/stall/installer") + " for 0.3 s.");
         EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
         EXPECT_TRUE(u.installer.installed().empty());
     }
@@ -259,23 +281,28 @@ TEST(UpdateInstall, FailsPlainlyOnTransferProblems) {
 TEST(UpdateInstall, InstallsOnlyTheVersionThePageWasOffered) {
     Updates u;
     u.offer("0.2.1");
-    EXPECT_EQ(u.install("0.2.0").error(), "The offered update is now version 0.2.1; check for updates again.");
+    EXPECT_EQ(u.install("0.2.0").error(),
+              "The offered update is now version 0.2.1; check for updates again.");
     u.offer("0.1.8");
     EXPECT_EQ(u.install("0.1.8").error(), "There is no update to install.");
     u.installer.in_place = false;
     u.offer("0.2.0");
-    EXPECT_EQ(u.install("0.2.0").error(),
-              "This copy of Dustwick cannot update itself; get the new version from the download page.");
+    EXPECT_EQ(
+        u.install("0.2.0").error(),
+        "This copy of Dustwick cannot update itself; get the new version from the download page.");
     u.installer.in_place = true;
-    u.installer.failure = "Could not put the update in place: Permission denied. Dustwick was left as it was.";
+    u.installer.failure =
+        "Could not put the update in place: Permission denied. Dustwick was left as it was.";
     EXPECT_EQ(u.install("0.2.0").error(), u.installer.failure);
 
     UpdateShell shell(u.config, &u.installer, u.events, {});
     EXPECT_EQ(u.call(shell, kShellDownloadAndInstall).error(),
               "command shell:download_and_install missing required key version");
     EXPECT_EQ(u.call(shell, kShellDownloadAndInstall, Json{{"version", 2}}).error(),
-              "invalid args `version` for command `shell:download_and_install`: invalid type: number, expected a string");
-    EXPECT_EQ(u.call(shell, "shell:update_everything").error(), "Command shell:update_everything not found");
+              "invalid args `version` for command `shell:download_and_install`: invalid type: "
+              "number, expected a string");
+    EXPECT_EQ(u.call(shell, "shell:update_everything").error(),
+              "Command shell:update_everything not found");
     EXPECT_TRUE(u.installer.installed().empty());
 }
 
