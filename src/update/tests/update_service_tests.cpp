@@ -128,6 +128,13 @@ TEST(UpdateCheck, FailsWithAMessage) {
     EXPECT_EQ(u.check().error(),
               "the platform `linux-x86_64` was not found in the response `platforms` object");
 
+    u.server.put("updater.json",
+                 R"({"version":"0.2.0","platforms":{"linux-x86_64":{"signature":"s"}}})");
+    EXPECT_EQ(u.check().error(), "The update description's platform `linux-x86_64` has no `url`.");
+    u.server.put("updater.json", R"({"version":"0.2.0","platforms":{"linux-x86_64":{"url":"u"}}})");
+    EXPECT_EQ(u.check().error(),
+              "The update description's platform `linux-x86_64` has no `signature`.");
+
     u.server.put("updater.json", "<html>maintenance</html>");
     EXPECT_EQ(u.check().error(),
               "The update description could not be read: it is not a JSON object.");
