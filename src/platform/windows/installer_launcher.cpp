@@ -1,8 +1,10 @@
 // Windows SDK: kernel32, shell32 (ShellExecuteExW), bcrypt through platform/random.
 #include "platform/windows/installer_launcher.hpp"
 
-#include <shellapi.h>
+// windows.h first: the shell's header builds on its definitions.
 #include <windows.h>
+
+#include <shellapi.h>
 
 #include <string>
 
