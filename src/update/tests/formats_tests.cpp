@@ -125,7 +125,8 @@ TEST_F(Minisign, VerifiesBothAlgorithmsAndRefusesAnyChange) {
 
 TEST_F(Minisign, ReadsTheSettingFormsAndLineEndings) {
     std::string pub = release_->public_key_file();
-    EXPECT_EQ(release_->public_key_setting().size(), 152u);
+    // The comment names the key id without leading zeros, so the setting is up to 152 characters.
+    EXPECT_LE(release_->public_key_setting().size(), 152u);
     auto from_setting = read_public_key_setting("  " + release_->public_key_setting() + "\n");
     auto from_file = read_public_key_file(pub);
     ASSERT_TRUE(from_setting && from_file);
