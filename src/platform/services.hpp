@@ -10,6 +10,8 @@ class Autostart;
 class LinkOpener;
 class Notifier;
 class RecycleBin;
+class Registry;
+class ProcessLauncher;
 
 struct Services {
     Environment* environment = nullptr;
@@ -18,6 +20,8 @@ struct Services {
     LinkOpener* links = nullptr;
     Notifier* notifier = nullptr;
     RecycleBin* recycle_bin = nullptr;
+    Registry* registry = nullptr;  // Windows only
+    ProcessLauncher* launcher = nullptr;
 };
 
 }  // namespace dw

@@ -5,6 +5,7 @@
 
 #include "platform/environment.hpp"
 #include "platform/linux/gio_link_opener.hpp"
+#include "platform/linux/gio_process_launcher.hpp"
 #include "platform/linux/gio_recycle_bin.hpp"
 #include "platform/linux/xdg_autostart.hpp"
 #include "platform/linux/xdg_known_folders.hpp"
@@ -29,6 +30,7 @@ public:
         s.notifier = notifier;
         s.autostart = &autostart_;
         s.recycle_bin = &recycle_bin_;
+        s.launcher = &launcher_;
         return s;
     }
 
@@ -40,6 +42,7 @@ private:
     GioLinkOpener links_;
     XdgAutostart autostart_;
     GioRecycleBin recycle_bin_;
+    GioProcessLauncher launcher_;
 };
 
 }  // namespace dw
