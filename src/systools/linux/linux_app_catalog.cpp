@@ -64,6 +64,8 @@ Expected<void, std::string> LinuxAppCatalog::run_uninstaller(const std::string& 
     if (!launcher_) return fail(std::string("Starting programs is not available in this version of Dustwick."));
     const stdfs::path as_path = path_from_item_text(command);
     if (dw::fs::is_existing_directory(as_path)) return launcher_->open_folder(stdfs::absolute(as_path));
+    if (command.find_first_not_of(" \t\n") == std::string::npos)
+        return fail(std::string("There is no uninstall command to run."));
     auto words = split_posix_command(command);
     if (!words) return fail(words.error());
     if (words->empty()) return fail(std::string("There is no uninstall command to run."));
