@@ -81,12 +81,14 @@ public:
     Expected<RegistryEntry, RegistryError> enum_value(std::uint32_t index, std::size_t name_capacity,
                                                       std::size_t data_capacity) const override {
         std::vector<wchar_t> name(name_capacity ? name_capacity : 1);
-        std::vector<std::uint8_t> data(data_capacity);
+        // Never a null data buffer: with one the call reports the size as success instead of
+        // ERROR_MORE_DATA, and the value would come back as zeros.
+        std::vector<std::uint8_t> data(data_capacity ? data_capacity : 1);
         DWORD name_length = static_cast<DWORD>(name.size());
-        DWORD data_length = static_cast<DWORD>(data.size());
+        DWORD data_length = static_cast<DWORD>(data_capacity);
         DWORD type = 0;
-        const LSTATUS rc = RegEnumValueW(key_, index, name.data(), &name_length, nullptr, &type,
-                                         data.empty() ? nullptr : data.data(), &data_length);
+        const LSTATUS rc =
+            RegEnumValueW(key_, index, name.data(), &name_length, nullptr, &type, data.data(), &data_length);
         if (rc == ERROR_MORE_DATA) return fail(error_of(rc, data_length));
         if (rc != ERROR_SUCCESS) return fail(error_of(rc));
         data.resize(data_length);
