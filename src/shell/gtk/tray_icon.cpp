@@ -1,5 +1,6 @@
 #include "shell/gtk/tray_icon.hpp"
 
+#include <libayatana-appindicator/app-indicator-enum-types.h>
 #include <libayatana-appindicator/app-indicator.h>
 
 namespace dw {
@@ -7,26 +8,142 @@ namespace {
 
 constexpr const char* kEntryIdKey = "dustwick-tray-entry";
 
+// The indicator's fallback is a GtkStatusIcon, deprecated in GTK 3 but the library's choice.
+bool in_a_tray(GtkStatusIcon* icon) {
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    return gtk_status_icon_is_embedded(icon);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
+// What the tray hosts have said about the icon: a status-notifier host took it (the
+// indicator's "connection-changed"), or the system-tray icon the indicator falls back to
+// without one was embedded in a tray ("embedded" of that icon).
+class Presence {
+public:
+    explicit Presence(TrayIcon::ShownChanged changed) : changed_(std::move(changed)) {}
+    ~Presence() { forget_fallback(); }
+    Presence(const Presence&) = delete;
+    Presence& operator=(const Presence&) = delete;
+
+    bool shown() const { return host_connected_ || fallback_embedded_; }
+
+    void set_host_connected(bool connected) {
+        update([&] { host_connected_ = connected; });
+    }
+
+    void watch_fallback(GtkStatusIcon* icon) {
+        forget_fallback();
+        fallback_ = icon;
+        embedded_handler_ = g_signal_connect(icon, "notify::embedded", G_CALLBACK(on_embedded), this);
+        update([&] { fallback_embedded_ = in_a_tray(icon); });
+    }
+
+    void forget_fallback() {
+        if (!fallback_) return;
+        g_signal_handler_disconnect(fallback_, embedded_handler_);
+        fallback_ = nullptr;
+        embedded_handler_ = 0;
+        update([&] { fallback_embedded_ = false; });
+    }
+
+    void silence() { changed_ = nullptr; }
+
+private:
+    static void on_embedded(GObject* icon, GParamSpec*, gpointer self) {
+        auto* presence = static_cast<Presence*>(self);
+        presence->update([&] { presence->fallback_embedded_ = in_a_tray(GTK_STATUS_ICON(icon)); });
+    }
+
+    template <typename Change>
+    void update(Change change) {
+        bool before = shown();
+        change();
+        if (shown() != before && changed_) changed_(shown());
+    }
+
+    TrayIcon::ShownChanged changed_;
+    bool host_connected_ = false;
+    bool fallback_embedded_ = false;
+    GtkStatusIcon* fallback_ = nullptr;
+    gulong embedded_handler_ = 0;
+};
+
+// The indicator with its fallback icon made visible to the program: the library keeps that
+// icon to itself, and only a subclass sees it made and dropped.
+struct DwTrayIndicator {
+    AppIndicator parent_instance;
+    Presence* presence;
+};
+struct DwTrayIndicatorClass {
+    AppIndicatorClass parent_class;
+};
+
+G_DEFINE_TYPE(DwTrayIndicator, dw_tray_indicator, APP_INDICATOR_TYPE)
+
+GtkStatusIcon* dw_tray_indicator_fallback(AppIndicator* indicator) {
+    GtkStatusIcon* icon = APP_INDICATOR_CLASS(dw_tray_indicator_parent_class)->fallback(indicator);
+    auto* self = reinterpret_cast<DwTrayIndicator*>(indicator);
+    if (icon && self->presence) self->presence->watch_fallback(icon);
+    return icon;
+}
+
+void dw_tray_indicator_unfallback(AppIndicator* indicator, GtkStatusIcon* icon) {
+    auto* self = reinterpret_cast<DwTrayIndicator*>(indicator);
+    if (self->presence) self->presence->forget_fallback();
+    APP_INDICATOR_CLASS(dw_tray_indicator_parent_class)->unfallback(indicator, icon);
+}
+
+void dw_tray_indicator_class_init(DwTrayIndicatorClass* klass) {
+    AppIndicatorClass* indicator_class = APP_INDICATOR_CLASS(klass);
+    indicator_class->fallback = dw_tray_indicator_fallback;
+    indicator_class->unfallback = dw_tray_indicator_unfallback;
+}
+
+void dw_tray_indicator_init(DwTrayIndicator* self) { self->presence = nullptr; }
+
+void on_connection_changed(AppIndicator*, gboolean connected, gpointer presence) {
+    static_cast<Presence*>(presence)->set_host_connected(connected);
+}
+
+const char* category_nick(AppIndicatorCategory category) {
+    auto* enums = static_cast<GEnumClass*>(g_type_class_ref(APP_INDICATOR_TYPE_INDICATOR_CATEGORY));
+    GEnumValue* value = g_enum_get_value(enums, category);
+    const char* nick = value ? value->value_nick : nullptr;
+    g_type_class_unref(enums);
+    return nick;
+}
+
 }  // namespace
 
 struct TrayIcon::Parts {
+    explicit Parts(ShownChanged shown_changed) : presence(std::move(shown_changed)) {}
     GtkWidget* menu = nullptr;
     AppIndicator* indicator = nullptr;
+    gulong connection_handler = 0;
+    Presence presence;
 };
 
-TrayIcon::TrayIcon(Handler handler) : handler_(std::move(handler)), parts_(std::make_unique<Parts>()) {}
+TrayIcon::TrayIcon(Handler handler, ShownChanged shown_changed)
+    : handler_(std::move(handler)), parts_(std::make_unique<Parts>(std::move(shown_changed))) {}
 
 TrayIcon::~TrayIcon() {
+    // Going away is not the host leaving: nobody is told.
+    parts_->presence.silence();
     if (parts_->indicator) {
+        g_signal_handler_disconnect(parts_->indicator, parts_->connection_handler);
+        reinterpret_cast<DwTrayIndicator*>(parts_->indicator)->presence = nullptr;
+        parts_->presence.forget_fallback();
         app_indicator_set_status(parts_->indicator, APP_INDICATOR_STATUS_PASSIVE);
         g_object_unref(parts_->indicator);
     }
     if (parts_->menu) gtk_widget_destroy(parts_->menu);
 }
 
+bool TrayIcon::shown() const { return parts_->presence.shown(); }
+
 Expected<std::unique_ptr<TrayIcon>, std::string> TrayIcon::create(const std::optional<std::filesystem::path>& icon_file,
-                                                                  Handler handler) {
-    std::unique_ptr<TrayIcon> tray(new TrayIcon(std::move(handler)));
+                                                                  Handler handler, ShownChanged shown_changed) {
+    std::unique_ptr<TrayIcon> tray(new TrayIcon(std::move(handler), std::move(shown_changed)));
 
     GtkWidget* menu = gtk_menu_new();
     if (!menu) return fail(std::string("could not create the tray menu"));
@@ -44,15 +161,19 @@ Expected<std::unique_ptr<TrayIcon>, std::string> TrayIcon::create(const std::opt
     }
     gtk_widget_show_all(menu);
 
-    // The icon is named by its file: the host looks the name up in the file's folder.
+    // The icon is named by its file: the host looks the name up in the file's folder. The
+    // indicator meets its host only once the event loop runs, so the presence is wired first.
     std::string folder = icon_file ? icon_file->parent_path().string() : std::string();
     std::string name = icon_file ? icon_file->stem().string() : std::string();
-    AppIndicator* indicator =
-        icon_file ? app_indicator_new_with_path("main", name.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS,
-                                                folder.c_str())
-                  : app_indicator_new("main", "", APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
-    if (!indicator) return fail(std::string("could not create the tray icon"));
+    gpointer object = g_object_new(dw_tray_indicator_get_type(), "id", "main", "category",
+                                   category_nick(APP_INDICATOR_CATEGORY_APPLICATION_STATUS), "icon-name", name.c_str(),
+                                   icon_file ? "icon-theme-path" : nullptr, folder.c_str(), nullptr);
+    if (!object) return fail(std::string("could not create the tray icon"));
+    auto* indicator = APP_INDICATOR(object);
     tray->parts_->indicator = indicator;
+    reinterpret_cast<DwTrayIndicator*>(indicator)->presence = &tray->parts_->presence;
+    tray->parts_->connection_handler = g_signal_connect(indicator, APP_INDICATOR_SIGNAL_CONNECTION_CHANGED,
+                                                        G_CALLBACK(on_connection_changed), &tray->parts_->presence);
     app_indicator_set_title(indicator, "Dustwick");  // what hosts show as the icon's tooltip
     if (icon_file) app_indicator_set_icon_full(indicator, name.c_str(), "Dustwick");
     // Indicator hosts open the menu on a click of either button: the icon has no other action.
