@@ -26,6 +26,7 @@ public:
     Presence& operator=(const Presence&) = delete;
 
     bool shown() const { return host_connected_ || fallback_embedded_; }
+    bool host_connected() const { return host_connected_; }
 
     void set_host_connected(bool connected) {
         update([&] { host_connected_ = connected; });
@@ -113,41 +114,50 @@ const char* category_nick(AppIndicatorCategory category) {
     return nick;
 }
 
+constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
+// How long a registration with a present host may take before the icon is built anew, and
+// how many times it is.
+constexpr guint kRegistrationWaitMs = 1500;
+constexpr int kRebuilds = 3;
+
 }  // namespace
 
+// The indicator library sometimes never registers with a host that is there: it can look for
+// the host before it has its own bus connection, and then never looks again. The program
+// watches the host's name itself and builds the icon anew when the host stays silent.
 struct TrayIcon::Parts {
-    explicit Parts(ShownChanged shown_changed) : presence(std::move(shown_changed)) {}
+    Parts(TrayIcon* owner, std::optional<std::filesystem::path> icon_file, ShownChanged shown_changed)
+        : owner(owner), icon_file(std::move(icon_file)), presence(std::move(shown_changed)) {}
+    ~Parts() {
+        presence.silence();  // going away is not the host leaving: nobody is told
+        if (host_watch) g_bus_unwatch_name(host_watch);
+        if (registration_timer) g_source_remove(registration_timer);
+        drop();
+    }
+
+    Expected<void, std::string> build();
+    void drop();
+    void expect_registration();
+    static void on_host_appeared(GDBusConnection*, const gchar*, const gchar*, gpointer self);
+    static void on_host_vanished(GDBusConnection*, const gchar*, gpointer self);
+    static gboolean on_registration_due(gpointer self);
+
+    TrayIcon* owner;
+    std::optional<std::filesystem::path> icon_file;
     GtkWidget* menu = nullptr;
     AppIndicator* indicator = nullptr;
     gulong connection_handler = 0;
     Presence presence;
+    guint host_watch = 0;
+    bool host_present = false;
+    guint registration_timer = 0;
+    int rebuilds_left = kRebuilds;
 };
 
-TrayIcon::TrayIcon(Handler handler, ShownChanged shown_changed)
-    : handler_(std::move(handler)), parts_(std::make_unique<Parts>(std::move(shown_changed))) {}
-
-TrayIcon::~TrayIcon() {
-    // Going away is not the host leaving: nobody is told.
-    parts_->presence.silence();
-    if (parts_->indicator) {
-        g_signal_handler_disconnect(parts_->indicator, parts_->connection_handler);
-        reinterpret_cast<DwTrayIndicator*>(parts_->indicator)->presence = nullptr;
-        parts_->presence.forget_fallback();
-        app_indicator_set_status(parts_->indicator, APP_INDICATOR_STATUS_PASSIVE);
-        g_object_unref(parts_->indicator);
-    }
-    if (parts_->menu) gtk_widget_destroy(parts_->menu);
-}
-
-bool TrayIcon::shown() const { return parts_->presence.shown(); }
-
-Expected<std::unique_ptr<TrayIcon>, std::string> TrayIcon::create(const std::optional<std::filesystem::path>& icon_file,
-                                                                  Handler handler, ShownChanged shown_changed) {
-    std::unique_ptr<TrayIcon> tray(new TrayIcon(std::move(handler), std::move(shown_changed)));
-
-    GtkWidget* menu = gtk_menu_new();
-    if (!menu) return fail(std::string("could not create the tray menu"));
-    tray->parts_->menu = g_object_ref_sink(menu);
+Expected<void, std::string> TrayIcon::Parts::build() {
+    GtkWidget* new_menu = gtk_menu_new();
+    if (!new_menu) return fail(std::string("could not create the tray menu"));
+    menu = g_object_ref_sink(new_menu);
     for (const TrayEntry& entry : kTrayEntries) {
         // Plain labels: no entry has a keyboard shortcut.
         GtkWidget* item = entry.id.empty() ? gtk_separator_menu_item_new()
@@ -155,7 +165,7 @@ Expected<std::unique_ptr<TrayIcon>, std::string> TrayIcon::create(const std::opt
         if (!item) return fail("could not create the tray menu item " + std::string(entry.id));
         if (!entry.id.empty()) {
             g_object_set_data_full(G_OBJECT(item), kEntryIdKey, g_strdup(std::string(entry.id).c_str()), g_free);
-            g_signal_connect(item, "activate", G_CALLBACK(on_activate), tray.get());
+            g_signal_connect(item, "activate", G_CALLBACK(on_activate), owner);
         }
         gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
     }
@@ -169,16 +179,76 @@ Expected<std::unique_ptr<TrayIcon>, std::string> TrayIcon::create(const std::opt
                                    category_nick(APP_INDICATOR_CATEGORY_APPLICATION_STATUS), "icon-name", name.c_str(),
                                    icon_file ? "icon-theme-path" : nullptr, folder.c_str(), nullptr);
     if (!object) return fail(std::string("could not create the tray icon"));
-    auto* indicator = APP_INDICATOR(object);
-    tray->parts_->indicator = indicator;
-    reinterpret_cast<DwTrayIndicator*>(indicator)->presence = &tray->parts_->presence;
-    tray->parts_->connection_handler = g_signal_connect(indicator, APP_INDICATOR_SIGNAL_CONNECTION_CHANGED,
-                                                        G_CALLBACK(on_connection_changed), &tray->parts_->presence);
+    indicator = APP_INDICATOR(object);
+    reinterpret_cast<DwTrayIndicator*>(indicator)->presence = &presence;
+    connection_handler =
+        g_signal_connect(indicator, APP_INDICATOR_SIGNAL_CONNECTION_CHANGED, G_CALLBACK(on_connection_changed), &presence);
     app_indicator_set_title(indicator, "Dustwick");  // what hosts show as the icon's tooltip
     if (icon_file) app_indicator_set_icon_full(indicator, name.c_str(), "Dustwick");
     // Indicator hosts open the menu on a click of either button: the icon has no other action.
     app_indicator_set_menu(indicator, GTK_MENU(menu));
     app_indicator_set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
+    return {};
+}
+
+void TrayIcon::Parts::drop() {
+    if (indicator) {
+        g_signal_handler_disconnect(indicator, connection_handler);
+        reinterpret_cast<DwTrayIndicator*>(indicator)->presence = nullptr;
+        presence.forget_fallback();
+        app_indicator_set_status(indicator, APP_INDICATOR_STATUS_PASSIVE);
+        // The library's pending calls may keep the object alive: it must leave the bus now,
+        // or a new icon could not take its place.
+        g_object_run_dispose(G_OBJECT(indicator));
+        g_object_unref(indicator);
+        indicator = nullptr;
+    }
+    if (menu) {
+        gtk_widget_destroy(menu);
+        g_object_unref(menu);
+        menu = nullptr;
+    }
+}
+
+void TrayIcon::Parts::expect_registration() {
+    if (registration_timer == 0) registration_timer = g_timeout_add(kRegistrationWaitMs, on_registration_due, this);
+}
+
+void TrayIcon::Parts::on_host_appeared(GDBusConnection*, const gchar*, const gchar*, gpointer self) {
+    auto* parts = static_cast<Parts*>(self);
+    parts->host_present = true;
+    parts->expect_registration();
+}
+
+void TrayIcon::Parts::on_host_vanished(GDBusConnection*, const gchar*, gpointer self) {
+    static_cast<Parts*>(self)->host_present = false;
+}
+
+gboolean TrayIcon::Parts::on_registration_due(gpointer self) {
+    auto* parts = static_cast<Parts*>(self);
+    parts->registration_timer = 0;
+    if (!parts->host_present || parts->presence.host_connected() || parts->rebuilds_left == 0) return G_SOURCE_REMOVE;
+    --parts->rebuilds_left;
+    parts->drop();
+    if (parts->build()) parts->expect_registration();
+    return G_SOURCE_REMOVE;
+}
+
+TrayIcon::TrayIcon(Handler handler, ShownChanged shown_changed, std::optional<std::filesystem::path> icon_file)
+    : handler_(std::move(handler)),
+      parts_(std::make_unique<Parts>(this, std::move(icon_file), std::move(shown_changed))) {}
+
+TrayIcon::~TrayIcon() = default;
+
+bool TrayIcon::shown() const { return parts_->presence.shown(); }
+
+Expected<std::unique_ptr<TrayIcon>, std::string> TrayIcon::create(const std::optional<std::filesystem::path>& icon_file,
+                                                                  Handler handler, ShownChanged shown_changed) {
+    std::unique_ptr<TrayIcon> tray(new TrayIcon(std::move(handler), std::move(shown_changed), icon_file));
+    if (auto built = tray->parts_->build(); !built) return fail(std::move(built).error());
+    tray->parts_->host_watch =
+        g_bus_watch_name(G_BUS_TYPE_SESSION, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE, Parts::on_host_appeared,
+                         Parts::on_host_vanished, tray->parts_.get(), nullptr);
     return tray;
 }
 

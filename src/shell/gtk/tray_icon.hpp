@@ -49,7 +49,7 @@ public:
 
 private:
     struct Parts;
-    explicit TrayIcon(Handler handler, ShownChanged shown_changed);
+    TrayIcon(Handler handler, ShownChanged shown_changed, std::optional<std::filesystem::path> icon_file);
     static void on_activate(void* item, void* self);
 
     Handler handler_;
