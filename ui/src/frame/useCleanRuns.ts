@@ -2,7 +2,7 @@
 // outlive the screen they were started from: coming back shows the running
 // clean's progress, and a tool never runs two cleans at once.
 
-import { useCallback, useRef, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import type { Backend } from '../bridge/backend';
 import type { CleanMode, CleanResult, CleanScope } from '../bridge/records';
 
@@ -31,8 +31,11 @@ export function useCleanRuns(backend: Backend, onSucceeded: CleanSucceeded) {
   // Tested and set before anything is awaited, so two presses in one tick
   // cannot both start a clean.
   const running = useRef(new Set<CleanOrigin>());
+  // A clean outlives the render it started in: it reports to the latest handler.
   const succeeded = useRef(onSucceeded);
-  succeeded.current = onSucceeded;
+  useEffect(() => {
+    succeeded.current = onSucceeded;
+  });
 
   const setOne = useCallback((origin: CleanOrigin, value: CleanProgress | null) => {
     setProgress((all) => {
