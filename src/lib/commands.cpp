@@ -8,6 +8,7 @@
 #include "scan/folder_scan_commands.hpp"
 #include "scan/junk_commands.hpp"
 #include "settings/settings_commands.hpp"
+#include "systools/systools_commands.hpp"
 
 namespace dw {
 namespace {
@@ -38,6 +39,7 @@ void register_all_commands(CommandBridge& bridge) {
     register_site_commands(bridge);
     register_settings_commands(bridge);
     register_can_self_update(bridge);
+    register_systools_commands(bridge);
 }
 
 }  // namespace dw

@@ -11,6 +11,8 @@ class LinkOpener;
 class Notifier;
 class RecycleBin;
 class UpdateInstaller;
+class Registry;
+class ProcessLauncher;
 
 struct Services {
     Environment* environment = nullptr;
@@ -20,6 +22,8 @@ struct Services {
     Notifier* notifier = nullptr;
     RecycleBin* recycle_bin = nullptr;
     UpdateInstaller* installer = nullptr;  // none: the program cannot update itself
+    Registry* registry = nullptr;  // Windows only
+    ProcessLauncher* launcher = nullptr;
 };
 
 }  // namespace dw

@@ -5,8 +5,9 @@
 Runs `dustwick` (the shipped program) for the window, close and tray-open checks,
 `dustwick-desktop-probe` (the same program with a page probe, two test commands, quick
 scheduled scans and an updater pointed at a local site) for everything that must be seen from
-inside the page, and `dustwick-web` for its notifications over the session bus. Screenshots go
-to BUILD_DIR/desktop-screenshots.
+inside the page, and `dustwick-web` for its notifications over the session bus. A minimal tray
+host (tray_host.py) runs on the private bus for the checks that hide the window, and is stopped
+for those that need none. Screenshots go to BUILD_DIR/desktop-screenshots.
 Prints one line per check and ends with "N passed, N failed".
 """
 
@@ -22,7 +23,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from harness.program import Program, wait_until  # noqa: E402
 from harness.release_site import ReleaseSite  # noqa: E402
-from harness.tray import SessionBus, TrayItem  # noqa: E402
+from harness.tray import SessionBus, TrayHost, TrayItem  # noqa: E402
 from harness.x11 import Screen  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -48,6 +49,7 @@ class Context:
             os.makedirs(folder)
         self.screen = Screen()
         self.bus = SessionBus()
+        self.host = TrayHost(self.bus)
         self.passed = 0
         self.failed = 0
         self.measurements = []
@@ -79,6 +81,15 @@ class Context:
 
     def tray(self, program):
         return wait_until(lambda: TrayItem.of_process(self.bus, program.pid), 10, 'the tray icon on the bus')
+
+    def tray_shown(self, program):
+        """The program's tray icon, once the tray host has taken it and the program has heard so."""
+        tray = self.tray(program)
+        wait_until(lambda: self.host.shows(tray), 10, 'the tray host to show the icon')
+        # The host answered before listing the icon, and the program serves its bus in order:
+        # once it answers this call it has read the host's answer too.
+        tray.prop('Id')
+        return tray
 
 
 # --- helpers -----------------------------------------------------------------------------------
@@ -190,9 +201,10 @@ def window_session(ctx):
     def close_hides_with_no_settings_file_and_tray_opens_again():
         window = state['window']
         assert not os.path.exists(program.settings_path())
+        tray = ctx.tray_shown(program)
         screen.request_close(window)
         ctx.wait_hidden(window)
-        tray = ctx.tray(program)  # answering over the bus: the process lives on
+        assert ctx.tray(program).name == tray.name  # answering over the bus: the process lives on
         assert program.alive()
         tray.click('Open Dustwick')
         wait_until(lambda: screen.viewable(window), 10, 'the window shown again')
@@ -225,6 +237,43 @@ def window_session(ctx):
         program.stop()
 
 
+def tray_host_session(ctx):
+    """A close hides the window only where the tray icon can bring it back. Stops the tray host."""
+    screen = ctx.screen
+
+    def host_leaving_brings_the_hidden_window_back():
+        program = Program(ctx.dustwick, ctx.work)
+        try:
+            window = ctx.main_window(program)
+            ctx.tray_shown(program)
+            screen.request_close(window)
+            ctx.wait_hidden(window)
+            ctx.host.stop()
+            wait_until(lambda: screen.viewable(window), 10, 'the window shown again')
+            screen.request_close(window)  # no tray host now: the close quits
+            assert program.wait_exit() == 0, program.stderr()
+        finally:
+            program.stop()
+
+    def close_without_a_tray_host_ends_the_program_with_0():
+        program = Program(ctx.dustwick, ctx.work)  # no settings file: minimiseToTray is on
+        try:
+            window = ctx.main_window(program)
+            tray = ctx.tray(program)  # the icon is on the bus, but no host shows it
+            assert not ctx.bus.has_name(TrayHost.NAME)
+            screen.screenshot(window, os.path.join(ctx.shots, 'no-tray-host.png'))
+            screen.request_close(window)
+            assert program.wait_exit() == 0, program.stderr()
+            assert not ctx.bus.has_name(tray.name), 'the tray icon outlived the program'
+        finally:
+            program.stop()
+
+    ctx.check('the tray host leaving brings the hidden window back; the next close quits with 0',
+              host_leaving_brings_the_hidden_window_back)
+    ctx.check('with no tray host a close ends the program with 0, whatever minimiseToTray says',
+              close_without_a_tray_host_ends_the_program_with_0)
+
+
 # --- the probe build ----------------------------------------------------------------------------
 
 
@@ -241,6 +290,38 @@ def probe_session(ctx, notifications_log):
         ctx.measure('start to first rendered page (probe build)', f'{rendered["_seen"] - program.started:.2f} s')
         ctx.measure('PSS of the whole process tree after the first render (probe build)', tree_memory(program.pid))
         state['window'] = ctx.main_window(program)
+
+    def reload_keys_and_the_browser_menu_do_nothing():
+        window = state['window']
+        documents = len(program.find(lambda r: r.get('kind') == 'document'))
+        x, y, width, height = screen.geometry(window)
+        subprocess.run(['xdotool', 'windowfocus', '--sync', str(window.id)], check=True)
+        subprocess.run(['xdotool', 'key', 'F5', 'ctrl+r', 'ctrl+shift+r'], check=True)
+        # A right click on the page's own background.
+        subprocess.run(['xdotool', 'mousemove', str(x + width - 80), str(y + height - 40), 'click', '3'], check=True)
+        time.sleep(1.5)  # long enough for a reload or a menu to show
+        menus = screen.popup_menus()
+        if menus:
+            screen.screenshot(menus[0], os.path.join(ctx.shots, 'unwanted-context-menu.png'))
+            subprocess.run(['xdotool', 'key', 'Escape'], check=True)
+        assert not menus, 'the view opened its own context menu'
+        assert len(program.find(lambda r: r.get('kind') == 'document')) == documents, 'the page was reloaded'
+
+        # A text field keeps its editing menu.
+        program.run_script("""
+            const field = document.createElement('input');
+            field.id = 'probe-field'; field.value = 'some text';
+            field.style = 'position:fixed;left:300px;top:300px;width:200px;z-index:9';
+            document.body.appendChild(field);""")
+        time.sleep(0.3)
+        subprocess.run(['xdotool', 'mousemove', str(x + 400), str(y + 310), 'click', '3'], check=True)
+        try:
+            menu = wait_until(screen.popup_menus, 5, "the text field's menu")[0]
+            screen.screenshot(menu, os.path.join(ctx.shots, 'text-field-menu.png'))
+        finally:
+            subprocess.run(['xdotool', 'key', 'Escape'], check=True)
+            program.run_script("document.getElementById('probe-field').remove();")
+        wait_until(lambda: not screen.popup_menus(), 5, 'the menu to close')
 
     def command_round_trip():
         asked = program.wait_for(is_message('get_settings'), "the page's own get_settings call")
@@ -379,6 +460,7 @@ def probe_session(ctx, notifications_log):
     def scan_now_shows_the_hidden_window_and_the_page_hears_it():
         window = state['window']
         documents = len(program.find(lambda r: r.get('kind') == 'document'))
+        ctx.tray_shown(program)
         screen.request_close(window)  # the saved settings keep minimiseToTray on
         ctx.wait_hidden(window)
         mark = program.mark()
@@ -408,6 +490,8 @@ def probe_session(ctx, notifications_log):
 
     try:
         ctx.check('the page renders in the window from a secure dustwick: origin', page_renders)
+        ctx.check('reload keys and a right click on the page do nothing; a text field keeps its menu',
+                  reload_keys_and_the_browser_menu_do_nothing)
         ctx.check('command round trip: replies reach the page', command_round_trip)
         ctx.check('an event emitted on a worker thread reaches the page', worker_event_reaches_the_page)
         ctx.check('shell commands: updates fail plainly, unknown names fail', shell_commands_answer)
@@ -534,13 +618,16 @@ def main():
     try:
         if recorder.stdout.readline().strip() != 'ready':
             raise SystemExit('the notification recorder did not start')
+        ctx.host.start()
         # Started first: its scheduled scan comes due while the other sessions run.
         web = start_web_shell(ctx)
         probe_session(ctx, log)
         window_session(ctx)
         update_session(ctx)
+        tray_host_session(ctx)
         web_shell_checks(ctx, web, log)
     finally:
+        ctx.host.stop()
         recorder.terminate()
         recorder.wait()
     print(f'{ctx.passed} passed, {ctx.failed} failed')

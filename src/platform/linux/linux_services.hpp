@@ -5,6 +5,7 @@
 
 #include "platform/environment.hpp"
 #include "platform/linux/gio_link_opener.hpp"
+#include "platform/linux/gio_process_launcher.hpp"
 #include "platform/linux/gio_recycle_bin.hpp"
 #include "platform/linux/in_place_installer.hpp"
 #include "platform/linux/xdg_autostart.hpp"
@@ -31,6 +32,7 @@ public:
         s.autostart = &autostart_;
         s.recycle_bin = &recycle_bin_;
         s.installer = &installer_;
+        s.launcher = &launcher_;
         return s;
     }
 
@@ -44,6 +46,7 @@ private:
     XdgAutostart autostart_;
     GioRecycleBin recycle_bin_;
     InPlaceInstaller installer_;
+    GioProcessLauncher launcher_;
 };
 
 }  // namespace dw

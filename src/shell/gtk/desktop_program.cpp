@@ -129,7 +129,12 @@ DesktopExit DesktopProgram::run(int& argc, char**& argv) {
 
 Expected<void, std::string> DesktopProgram::create_window() {
     MainWindow::Events events;
-    events.keep_on_close = [this] { return load_settings(platform_.folders()).minimise_to_tray; };
+    // Hiding needs a way back: only while a tray host shows the icon does a close hide the
+    // window; otherwise it quits as if the setting were off.
+    events.keep_on_close = [this] {
+        bool minimise = load_settings(platform_.folders()).minimise_to_tray;
+        return minimise && tray_ && tray_->shown();
+    };
     events.closing = [this] {
         channel_.disconnect();
         if (loop_.running()) loop_.quit(0);
@@ -149,7 +154,13 @@ Expected<void, std::string> DesktopProgram::create_window() {
 Expected<void, std::string> DesktopProgram::setup_step() {
     if (auto ok = app_.run_setup(); !ok) return ok;
     auto icon = write_app_icon_file(std::filesystem::path(g_get_user_runtime_dir()) / "dustwick");
-    auto tray = TrayIcon::create(icon, [this](std::string_view id) { on_tray(id); });
+    auto tray = TrayIcon::create(
+        icon, [this](std::string_view id) { on_tray(id); },
+        [this](bool shown) {
+            // The tray went away under a hidden window (its host ended): show the window again,
+            // or nothing would ever bring it back.
+            if (!shown && window_ && window_->hidden()) window_->bring_back();
+        });
     if (!tray) return fail(std::move(tray).error());
     tray_ = std::move(*tray);
 

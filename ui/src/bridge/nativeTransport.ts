@@ -2,6 +2,9 @@
 // {id, cmd, args} to the window's "dustwick" message handler; the host answers
 // by calling the functions this transport puts on window.__dustwick:
 //   reply(id, {ok: value} | {error: text})   the outcome of call id
+// Call ids carry a random prefix drawn at each page load: the back end may
+// still answer a call of an earlier load, and that reply must not settle a
+// call of this one.
 //   event(name, payload)                     a back-end or shell event
 //   drop(paths)                              files or folders dropped on the window
 // The shell's own services travel the same way, as commands named "shell:…".
@@ -14,7 +17,7 @@ export interface NativeMessageHandler {
 }
 
 export interface NativeCallbacks {
-  reply(id: number, outcome: unknown): void;
+  reply(id: unknown, outcome: unknown): void;
   event(name: string, payload: unknown): void;
   drop(paths: unknown): void;
 }
@@ -31,20 +34,28 @@ export function hasNativeChannel(win: NativeWindow): boolean {
   return win.webkit?.messageHandlers?.dustwick !== undefined;
 }
 
+/** A prefix no earlier load of the page is likely to have drawn. */
+export function loadPrefix(): string {
+  const bytes = new Uint8Array(8);
+  crypto.getRandomValues(bytes);
+  return Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
+}
+
 interface Pending {
   resolve(value: unknown): void;
   reject(reason: unknown): void;
 }
 
-export function createNativeTransport(win: NativeWindow): Transport {
+export function createNativeTransport(win: NativeWindow, prefix: string = loadPrefix()): Transport {
   const host = win.webkit?.messageHandlers?.dustwick;
-  const pending = new Map<number, Pending>();
+  const pending = new Map<string, Pending>();
   const events = new HandlerTable<unknown>();
   const drops = new Set<DropHandler>();
   let nextId = 1;
 
   win.__dustwick = {
     reply(id, outcome) {
+      if (typeof id !== 'string') return;
       const call = pending.get(id);
       if (!call) return;
       pending.delete(id);
@@ -72,7 +83,7 @@ export function createNativeTransport(win: NativeWindow): Transport {
         reject('The Dustwick window is not available.');
         return;
       }
-      const id = nextId++;
+      const id = `${prefix}-${nextId++}`;
       pending.set(id, { resolve, reject });
       try {
         host.postMessage({ id, cmd: command, args });
