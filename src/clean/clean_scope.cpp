@@ -1,9 +1,9 @@
 #include "clean/clean_scope.hpp"
 
-#include "fs/path_query.hpp"
 #include "lib/app_state.hpp"
 #include "platform/services.hpp"
 #include "scan/junk_locations.hpp"
+#include "systools/system_tools.hpp"
 
 namespace dw {
 namespace stdfs = std::filesystem;
@@ -17,18 +17,8 @@ Expected<std::vector<stdfs::path>, std::string> scope_roots(std::string_view sco
         if (root) roots.push_back(*root);
         return roots;
     }
-    if (scope == "apps") {
-        // Without a profile folder the two profile candidates are dropped rather than read
-        // relative to whatever the current directory happens to be.
-        std::vector<stdfs::path> candidates{"/Applications"};
-        if (auto profile = services.folders->find(KnownFolder::Profile)) {
-            candidates.push_back(*profile / "Applications");
-            candidates.push_back(*profile / "Library");
-        }
-        for (auto& c : candidates)
-            if (dw::fs::is_existing_directory(c)) roots.push_back(c);
-        return roots;
-    }
+    // The platform's own folders: where its applications and their leftovers live.
+    if (scope == "apps") return app_clean_roots(*services.folders);
     return fail(std::string("invalid scope"));
 }
 

@@ -18,6 +18,7 @@
 #include "platform/fake/fake_environment.hpp"
 #include "platform/fake/fake_known_folders.hpp"
 #include "platform/fake/fake_link_opener.hpp"
+#include "platform/fake/fake_update_installer.hpp"
 #include "testing/temp_tree.hpp"
 
 namespace dw::testing {
@@ -38,6 +39,7 @@ struct TestBackend {
     FakeKnownFolders folders;
     FakeAutostart autostart;
     FakeLinkOpener links;
+    FakeUpdateInstaller installer;
     JobQueueThread ui_thread;
     JobQueueDispatcher ui{ui_thread};
     std::unique_ptr<Application> app;
@@ -53,6 +55,7 @@ struct TestBackend {
         services.folders = &folders;
         services.autostart = &autostart;
         services.links = &links;
+        services.installer = &installer;
         app = std::make_unique<Application>(ui, services);
         app->register_commands();
         std::promise<void> done;

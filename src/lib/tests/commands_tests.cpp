@@ -17,5 +17,12 @@ TEST(CancelScan, SetsTheSharedFlagAndRepliesNull) {
     EXPECT_EQ(backend.call("Cancel_Scan").error(), "Command Cancel_Scan not found");
 }
 
+TEST(CanSelfUpdate, AnswersWhetherThisCopyMayBeReplacedFromHere) {
+    dw::testing::TestBackend backend;
+    EXPECT_EQ(*backend.call("can_self_update"), Json(true));
+    backend.installer.in_place = false;  // for example a copy a package manager installed
+    EXPECT_EQ(*backend.call("can_self_update", Json{{"extra", 1}}), Json(false));
+}
+
 }  // namespace
 }  // namespace dw

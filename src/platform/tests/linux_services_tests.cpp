@@ -69,6 +69,22 @@ TEST(XdgAutostart, WritesAndRemovesTheLoginEntry) {
     EXPECT_FALSE(autostart.disable().has_value());  // nothing left to remove
 }
 
+TEST(XdgAutostart, QuotesTheExecutableForTheExecLine) {
+    struct Case {
+        const char* executable;
+        const char* exec_line;
+    };
+    for (const Case& c : {
+             Case{"/opt/dustwick", R"(Exec="/opt/dustwick")"},
+             Case{"/opt/a\"b`c$d\\e", R"(Exec="/opt/a\\"b\\`c\\$d\\\\e")"},
+             // A percent sign is a field code to the launcher unless doubled.
+             Case{"/opt/100%/dust%wick", R"(Exec="/opt/100%%/dust%%wick")"},
+         }) {
+        std::string text = autostart_entry_text(c.executable);
+        EXPECT_NE(text.find(std::string("\n") + c.exec_line + "\n"), std::string::npos) << text;
+    }
+}
+
 TEST(AtomicFile, ReplacesWholeFileOrNothing) {
     dw::testing::TempTree dir;
     auto target = dir / "f.json";

@@ -73,6 +73,7 @@ struct EventStream {
 struct LoopbackServer::Impl {
     Application& app;
     std::string token;
+    ShellHandler shell;
     httplib::Server server;
     int port = 0;
     EventHub::SinkId sink_id = 0;
@@ -80,7 +81,7 @@ struct LoopbackServer::Impl {
     std::list<std::shared_ptr<EventStream>> streams;
     bool stopping = false;
 
-    Impl(Application& a, std::string t) : app(a), token(std::move(t)) {}
+    Impl(Application& a, std::string t, ShellHandler s) : app(a), token(std::move(t)), shell(std::move(s)) {}
 
     void broadcast(std::string_view name, const Json& payload) {
         std::string message = format_sse_event(name, dump_json(payload));
@@ -102,10 +103,17 @@ struct LoopbackServer::Impl {
                 return;
             }
         }
-        std::promise<CommandOutcome> promise;
-        auto future = promise.get_future();
-        app.bridge().call(command, std::move(args),
-                          [&promise](CommandOutcome outcome) { promise.set_value(std::move(outcome)); });
+        auto promise = std::make_shared<std::promise<CommandOutcome>>();
+        auto future = promise->get_future();
+        ReplyFn answer = [promise](CommandOutcome outcome) { promise->set_value(std::move(outcome)); };
+        if (command.rfind("shell:", 0) == 0) {
+            if (shell)
+                shell(command, args, std::move(answer));
+            else
+                answer(fail(command_not_found(command)));
+        } else {
+            app.bridge().call(command, std::move(args), std::move(answer));
+        }
         CommandOutcome outcome = future.get();
         Json reply = outcome ? Json{{"ok", std::move(*outcome)}} : Json{{"error", outcome.error()}};
         res.status = 200;
@@ -178,8 +186,8 @@ struct LoopbackServer::Impl {
     }
 };
 
-LoopbackServer::LoopbackServer(Application& app, std::string token)
-    : impl_(std::make_unique<Impl>(app, std::move(token))) {
+LoopbackServer::LoopbackServer(Application& app, std::string token, ShellHandler shell)
+    : impl_(std::make_unique<Impl>(app, std::move(token), std::move(shell))) {
     auto& s = impl_->server;
     Impl* impl = impl_.get();
     // Every open event stream holds a connection thread, so keep plenty of them.

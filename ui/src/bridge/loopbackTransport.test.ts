@@ -4,13 +4,14 @@
 // a reply the real one never sends.
 import { spawn, type ChildProcess } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:http';
+import { createServer, type ServerResponse } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { EventSource } from 'eventsource';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { createBackend } from './backend';
 import { createLoopbackTransport, tokenFromFragment } from './loopbackTransport';
 import type { Transport } from './transport';
 
@@ -206,6 +207,86 @@ describe('loopback transport against dustwick-web', () => {
       { done: 1, total: 1 },
       { done: 1, total: 1 },
     ]);
+  });
+});
+
+// dustwick-web offers updates only in a build that carries a release key, so a scripted server
+// speaks the updater's part of the protocol: the reports travel on the event stream while the
+// install call is open.
+describe('the updater through the loopback protocol', () => {
+  const calls: [string, string][] = [];
+  const streams: ServerResponse[] = [];
+  let streamOpen: () => void = () => {};
+  const server = createServer((req, res) => {
+    const url = new URL(req.url ?? '/', 'http://127.0.0.1');
+    if (req.method === 'GET' && url.pathname === '/events') {
+      res.writeHead(200, { 'Content-Type': 'text/event-stream', 'Cache-Control': 'no-cache' });
+      res.write(':\n\n');
+      streams.push(res);
+      streamOpen();
+      return;
+    }
+    let body = '';
+    req.on('data', (c) => (body += c));
+    req.on('end', () => {
+      const command = decodeURIComponent(url.pathname.replace(/^\/ipc\//, ''));
+      calls.push([command, body]);
+      const send = (name: string, payload: unknown) => {
+        for (const s of streams) s.write(`event: ${name}\ndata: ${JSON.stringify(payload)}\n\n`);
+      };
+      const reply = (value: unknown) =>
+        res.writeHead(200, { 'Content-Type': 'application/json' }).end(JSON.stringify({ ok: value }));
+      if (command === 'shell:download_and_install') {
+        send('update-download', { event: 'Started', contentLength: 2048 });
+        send('update-download', { event: 'Progress', chunkLength: 1024 });
+        send('update-download', { event: 'Progress', chunkLength: 1024 });
+        send('update-download', { event: 'Finished' });
+        setTimeout(() => reply(null), 50);
+      } else if (command === 'shell:check_update') {
+        reply({ version: '0.2.0', currentVersion: '0.1.8', date: null, body: 'Faster scans.' });
+      } else {
+        reply(null);
+      }
+    });
+  });
+  let origin = '';
+  beforeAll(async () => {
+    await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
+    origin = `http://127.0.0.1:${(server.address() as AddressInfo).port}`;
+  });
+  afterAll(async () => {
+    for (const s of streams) s.end();
+    server.closeAllConnections();
+    await new Promise((resolve) => server.close(resolve));
+  });
+
+  it('checks, installs with download reports from the event stream, then restarts', async () => {
+    const events: EventSource[] = [];
+    const transport = createLoopbackTransport({
+      origin,
+      token: TOKEN,
+      openEventStream: (url) => {
+        const stream = new EventSource(url);
+        events.push(stream);
+        return stream;
+      },
+    });
+    const backend = createBackend(transport);
+    const connected = new Promise<void>((resolve) => (streamOpen = resolve));
+    transport.listen('scheduled-scan', () => {}); // the frame's own subscription opens the stream
+    await connected;
+
+    await expect(backend.checkForUpdate()).resolves.toEqual({ version: '0.2.0', notes: 'Faster scans.' });
+    const percents: number[] = [];
+    await backend.installUpdate((p) => percents.push(p));
+    expect(percents).toEqual([0, 50, 99, 100]);
+    expect(calls).toEqual([
+      ['shell:check_update', '{}'],
+      ['shell:check_update', '{}'],
+      ['shell:download_and_install', '{"version":"0.2.0"}'],
+      ['shell:restart', '{}'],
+    ]);
+    for (const e of events) e.close();
   });
 });
 

@@ -16,6 +16,8 @@ TEST(ReadPageCall, TakesTheCallAndDefaultsMissingArguments) {
     for (const Case& c : {Case{R"({"id":3,"cmd":"get_settings","args":{"a":[1]}})", R"({"a":[1]})"},
                           Case{R"({"id":4,"cmd":"get_settings"})", "{}"},
                           Case{R"({"id":5,"cmd":"get_settings","args":null})", "{}"},
+                          // The page's ids carry a prefix drawn at each load.
+                          Case{R"({"id":"9f3a-12","cmd":"get_settings"})", "{}"},
                           // Not an object: handed on, so the command reports its own argument error.
                           Case{R"({"id":6,"cmd":"get_settings","args":[1]})", "[1]"}}) {
         auto read = read_page_call(c.message);
@@ -27,8 +29,9 @@ TEST(ReadPageCall, TakesTheCallAndDefaultsMissingArguments) {
     }
 }
 
-TEST(ReadPageCall, IgnoresMessagesWithoutACallNumberAndAnswersThoseWithoutACommand) {
-    for (const char* message : {"not json", "[1,2]", R"({"cmd":"get_settings"})", R"({"id":"7","cmd":"x"})"})
+TEST(ReadPageCall, IgnoresMessagesWithoutACallIdAndAnswersThoseWithoutACommand) {
+    for (const char* message : {"not json", "[1,2]", R"({"cmd":"get_settings"})", R"({"id":null,"cmd":"x"})",
+                                R"({"id":[7],"cmd":"x"})"})
         EXPECT_FALSE(read_page_call(message)) << message;
 
     auto read = read_page_call(R"({"id":8,"args":{}})");
@@ -43,6 +46,8 @@ TEST(PageScripts, CallThePageFunctionsOnlyWhenTheyExist) {
     EXPECT_EQ(reply_script(Json(4), CommandOutcome(fail(std::string("Command x not found")))),
               R"(window.__dustwick&&window.__dustwick.reply(4,{"error":"Command x not found"});)");
     EXPECT_EQ(reply_script(Json(5), CommandOutcome(Json())), R"(window.__dustwick&&window.__dustwick.reply(5,{"ok":null});)");
+    EXPECT_EQ(reply_script(Json("9f3a-12"), CommandOutcome(Json())),
+              R"(window.__dustwick&&window.__dustwick.reply("9f3a-12",{"ok":null});)");
     EXPECT_EQ(event_script("tray-scan-requested", Json()),
               R"(window.__dustwick&&window.__dustwick.event("tray-scan-requested",null);)");
     EXPECT_EQ(drop_script({"/home/a/My \"folder\""}),

@@ -263,5 +263,58 @@ TEST(DustwickWebBinary, PrintsItsAddressAndExitsOnSignal) {
     posix_spawn_file_actions_destroy(&actions);
 }
 
+// The shipped web shell answers the updater's shell commands and restarts in its own process,
+// on the same port with the same token, so an open page carries on.
+TEST(DustwickWebBinary, AnswersShellCommandsAndRestartsInPlace) {
+    dw::testing::TempTree home;
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::string home_var = "HOME=" + home.root().string();
+    std::string token_var = "DUSTWICK_WEB_TOKEN=feedface";
+    char* envp[] = {home_var.data(), token_var.data(), nullptr};
+    char* argv[] = {const_cast<char*>(DUSTWICK_WEB_BINARY), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, DUSTWICK_WEB_BINARY, &actions, nullptr, argv, envp), 0);
+    close(out[1]);
+    auto read_line = [&] {
+        std::string line;
+        char ch;
+        while (read(out[0], &ch, 1) == 1 && ch != '\n') line += ch;
+        return line;
+    };
+
+    std::string first = read_line();
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(first, m, std::regex(R"(Dustwick is running at http://127\.0\.0\.1:(\d+)/#token=feedface)")))
+        << first;
+    httplib::Client c("127.0.0.1", std::stoi(m[1]));
+    c.set_read_timeout(20, 0);
+    httplib::Headers token{{"X-Dustwick-Token", "feedface"}};
+    auto post = [&](const char* path) {
+        auto r = c.Post(path, token, "{}", "application/json");
+        return r ? r->body : std::string("no answer");
+    };
+    // This build carries no release key.
+    EXPECT_EQ(post("/ipc/shell:check_update"),
+              R"({"error":"Updates are switched off in this build of Dustwick. New versions are on the Dustwick web site."})");
+    EXPECT_EQ(post("/ipc/shell:pick_folder"), R"({"error":"Command shell:pick_folder not found"})");
+    EXPECT_EQ(post("/ipc/shell:restart"), R"({"ok":null})");
+
+    EXPECT_EQ(read_line(), first);
+    EXPECT_EQ(post("/ipc/can_self_update"), R"({"ok":true})");  // the build folder is the user's
+
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    close(out[0]);
+    posix_spawn_file_actions_destroy(&actions);
+}
+
 }  // namespace
 }  // namespace dw
