@@ -1,9 +1,9 @@
 #include "clean/clean_scope.hpp"
 
-#include "fs/path_query.hpp"
 #include "lib/app_state.hpp"
 #include "platform/services.hpp"
 #include "scan/junk_locations.hpp"
+#include "systools/system_tools.hpp"
 
 namespace dw {
 namespace stdfs = std::filesystem;
@@ -11,24 +11,14 @@ namespace stdfs = std::filesystem;
 Expected<std::vector<stdfs::path>, std::string> scope_roots(std::string_view scope, const AppState& state,
                                                             const Services& services) {
     std::vector<stdfs::path> roots;
-    if (scope == "junk") return all_junk_locations(junk_categories(*services.folders, *services.environment));
+    if (scope == "junk") return scan::all_junk_locations(scan::junk_categories(*services.folders, *services.environment));
     if (scope == "duplicates" || scope == "largeFiles") {
         auto root = scope == "duplicates" ? state.duplicates_root.get() : state.large_files_root.get();
         if (root) roots.push_back(*root);
         return roots;
     }
-    if (scope == "apps") {
-        // Without a profile folder the two profile candidates are dropped rather than read
-        // relative to whatever the current directory happens to be.
-        std::vector<stdfs::path> candidates{"/Applications"};
-        if (auto profile = services.folders->find(KnownFolder::Profile)) {
-            candidates.push_back(*profile / "Applications");
-            candidates.push_back(*profile / "Library");
-        }
-        for (auto& c : candidates)
-            if (dw::fs::is_existing_directory(c)) roots.push_back(c);
-        return roots;
-    }
+    // The platform's own folders: where its applications and their leftovers live.
+    if (scope == "apps") return app_clean_roots(*services.folders);
     return fail(std::string("invalid scope"));
 }
 

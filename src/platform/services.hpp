@@ -10,6 +10,9 @@ class Autostart;
 class LinkOpener;
 class Notifier;
 class RecycleBin;
+class UpdateInstaller;
+class Registry;
+class ProcessLauncher;
 
 struct Services {
     Environment* environment = nullptr;
@@ -18,6 +21,9 @@ struct Services {
     LinkOpener* links = nullptr;
     Notifier* notifier = nullptr;
     RecycleBin* recycle_bin = nullptr;
+    UpdateInstaller* installer = nullptr;  // none: the program cannot update itself
+    Registry* registry = nullptr;  // Windows only
+    ProcessLauncher* launcher = nullptr;
 };
 
 }  // namespace dw

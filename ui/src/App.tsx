@@ -103,25 +103,19 @@ export function App() {
     backend.cancelScan().catch(() => {});
   }, [backend]);
 
-  // The report of the screen a clean was started from is dropped once the
-  // clean succeeds, wherever the user has gone meanwhile.
-  const finishClean = (origin: ToolId) => (result: CleanResult, mode: CleanMode) => {
-    setCompletion({ result, mode });
-    if (origin === 'cleaner') scans.setJunkReport(null);
-  };
-
   // The report a clean was started from is dropped once the clean succeeds,
   // wherever the user has gone meanwhile; a newer report that replaced it
-  // meanwhile stays.
-  const { setDupReport, setLargeReport } = scans;
+  // meanwhile (a scan from the tray) stays.
+  const { setJunkReport, setDupReport, setLargeReport } = scans;
   const cleanSucceeded = useCallback(
     (origin: CleanOrigin, cleaned: unknown, result: CleanResult, mode: CleanMode) => {
       setCompletion({ result, mode });
       const dropIfCleaned = <R,>(report: R | null) => (report === cleaned ? null : report);
+      if (origin === 'cleaner') setJunkReport(dropIfCleaned);
       if (origin === 'duplicates') setDupReport(dropIfCleaned);
       if (origin === 'large') setLargeReport(dropIfCleaned);
     },
-    [setDupReport, setLargeReport],
+    [setJunkReport, setDupReport, setLargeReport],
   );
   const { cleanProgress, startClean } = useCleanRuns(backend, cleanSucceeded);
 
@@ -133,7 +127,15 @@ export function App() {
         return <HomeScreen onOpen={show} />;
       case 'cleaner':
         return slot.kind === 'none' && scans.junkReport ? (
-          <JunkResults report={scans.junkReport} defaultMode={mode} onDone={finishClean('cleaner')} onRescan={startJunkScan} />
+          <JunkResults
+            report={scans.junkReport}
+            defaultMode={mode}
+            cleaning={cleanProgress('cleaner')}
+            onClean={(paths, cleanMode) =>
+              startClean({ origin: 'cleaner', report: scans.junkReport, paths, mode: cleanMode, scope: 'junk' })
+            }
+            onRescan={startJunkScan}
+          />
         ) : (
           <JunkLauncher slot={slot} onStart={startJunkScan} onCancel={cancelScan} />
         );

@@ -7,42 +7,42 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
+
+#include "fs/linux/descriptor.hpp"
 
 namespace dw::fs {
 
+using linux_impl::is_dot_or_dot_dot;
+using linux_impl::kFolderOpenFlags;
+using linux_impl::UniqueFd;
+
 dw::Expected<std::vector<Subfolder>, std::string> list_subfolders(const std::filesystem::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return dw::fail(std::string(std::strerror(errno)));
-    DIR* dir = ::fdopendir(fd);
-    if (dir == nullptr) {
-        const int error = errno;
-        ::close(fd);
-        return dw::fail(std::string(std::strerror(error)));
-    }
+    // The folder itself may be reached through a link (the chooser shows where it leads); what
+    // is inside is never followed.
+    UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd) return dw::fail(std::string(std::strerror(errno)));
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(fd.get()), ::closedir);
+    if (!dir) return dw::fail(std::string(std::strerror(errno)));
+    fd.release();  // the stream owns it now
     std::vector<Subfolder> folders;
     for (;;) {
         errno = 0;
-        const struct dirent* entry = ::readdir(dir);
+        const struct dirent* entry = ::readdir(dir.get());
         if (entry == nullptr) {
-            if (errno != 0) {
-                const int error = errno;
-                ::closedir(dir);
-                return dw::fail(std::string(std::strerror(error)));
-            }
+            if (errno != 0) return dw::fail(std::string(std::strerror(errno)));
             break;
         }
         const char* name = entry->d_name;
-        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+        if (is_dot_or_dot_dot(name)) continue;
         if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN) continue;
         struct stat st;
-        if (::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) continue;
+        if (::fstatat(::dirfd(dir.get()), name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) continue;
         // Opening is the only sure test: permission bits say nothing for root, ACLs or
         // mounts that refuse us.
-        const int child = ::openat(::dirfd(dir), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (child >= 0) ::close(child);
-        folders.push_back({name, child >= 0});
+        const UniqueFd child(::openat(::dirfd(dir.get()), name, kFolderOpenFlags));
+        folders.push_back({name, static_cast<bool>(child)});
     }
-    ::closedir(dir);
     return folders;
 }
 

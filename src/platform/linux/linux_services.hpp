@@ -5,7 +5,9 @@
 
 #include "platform/environment.hpp"
 #include "platform/linux/gio_link_opener.hpp"
+#include "platform/linux/gio_process_launcher.hpp"
 #include "platform/linux/gio_recycle_bin.hpp"
+#include "platform/linux/in_place_installer.hpp"
 #include "platform/linux/xdg_autostart.hpp"
 #include "platform/linux/xdg_known_folders.hpp"
 #include "platform/services.hpp"
@@ -14,9 +16,9 @@ namespace dw {
 
 class LinuxServices {
 public:
-    // `executable` is what launch at login starts.
+    // `executable` is what launch at login starts and what an update replaces.
     explicit LinuxServices(std::filesystem::path executable)
-        : folders_(environment_), autostart_(folders_, std::move(executable)) {}
+        : folders_(environment_), autostart_(folders_, executable), installer_(executable) {}
     LinuxServices(const LinuxServices&) = delete;
     LinuxServices& operator=(const LinuxServices&) = delete;
 
@@ -29,10 +31,13 @@ public:
         s.notifier = notifier;
         s.autostart = &autostart_;
         s.recycle_bin = &recycle_bin_;
+        s.installer = &installer_;
+        s.launcher = &launcher_;
         return s;
     }
 
     const KnownFolders& folders() const { return folders_; }
+    const Environment& environment() const { return environment_; }
 
 private:
     ProcessEnvironment environment_;
@@ -40,6 +45,8 @@ private:
     GioLinkOpener links_;
     XdgAutostart autostart_;
     GioRecycleBin recycle_bin_;
+    InPlaceInstaller installer_;
+    GioProcessLauncher launcher_;
 };
 
 }  // namespace dw

@@ -1,8 +1,10 @@
 // The page served over HTTP by the loopback server: commands are POSTs to
-// /ipc/<command>, events come over one Server-Sent Events stream, and the
+// /ipc/<command>, events come over one Server-Sent Events stream. The shell's
+// updater and restart are commands named "shell:…" on the same path, and the
 // page's own folder chooser lists folders with POSTs to /shell/list-folders.
 
 import type { FolderListing } from './records';
+import { createShellUpdater } from './shellUpdater';
 import { HandlerTable, type Transport, type Unsubscribe } from './transport';
 
 /** The part of the EventSource API this transport uses. */
@@ -106,9 +108,9 @@ export function createLoopbackTransport(options: LoopbackOptions): Transport {
     // there is nothing to hand on and no drop is ever reported.
     listenDrops: () => () => {},
     dropsCarryPaths: false,
-    // The folder dialog, the updater and the restart belong to the desktop
-    // window; a page in a browser has none of them. It lists folders for the
-    // page's own chooser instead.
-    shell: { listFolders },
+    // A page in a browser has no folder dialog: only the desktop window can
+    // show one. It lists folders for the page's own chooser instead; the
+    // updater and the restart are the server's.
+    shell: { ...createShellUpdater(call, listen), listFolders },
   };
 }

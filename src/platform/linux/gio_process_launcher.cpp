@@ -1,0 +1,69 @@
+#include "platform/linux/gio_process_launcher.hpp"
+
+#include <gio/gio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace dw {
+namespace {
+
+std::string take_message(GError* error, const char* fallback) {
+    std::string message = error ? error->message : fallback;
+    if (error) g_error_free(error);
+    return message;
+}
+
+bool is_executable_file(const std::filesystem::path& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> GioProcessLauncher::find_program(std::string_view name) const {
+    if (name.empty()) return std::nullopt;
+    const std::string text(name);
+    // A name with a slash is a path, as for execvp; only a bare name is looked up on PATH.
+    if (text.find('/') != std::string::npos) {
+        if (!is_executable_file(text)) return std::nullopt;
+        return std::filesystem::absolute(text);
+    }
+    gchar* found = g_find_program_in_path(text.c_str());
+    if (!found) return std::nullopt;
+    std::filesystem::path path(found);
+    g_free(found);
+    return path;
+}
+
+Expected<void, std::string> GioProcessLauncher::start(const std::filesystem::path& program,
+                                                     const std::vector<std::string>& arguments) {
+    std::vector<std::string> owned;
+    owned.reserve(arguments.size() + 1);
+    owned.push_back(program.string());
+    owned.insert(owned.end(), arguments.begin(), arguments.end());
+    std::vector<gchar*> argv;
+    for (auto& a : owned) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    GError* error = nullptr;
+    // Without G_SPAWN_DO_NOT_REAP_CHILD GLib reaps the child itself, so nothing waits here and no
+    // zombie stays behind. Descriptors other than the standard three are not inherited.
+    const gboolean ok = g_spawn_async(nullptr, argv.data(), nullptr,
+                                      static_cast<GSpawnFlags>(G_SPAWN_STDIN_FROM_DEV_NULL), nullptr, nullptr,
+                                      nullptr, &error);
+    if (!ok) return fail(take_message(error, "the program could not be started"));
+    return {};
+}
+
+Expected<void, std::string> GioProcessLauncher::open_folder(const std::filesystem::path& folder) {
+    GFile* file = g_file_new_for_path(folder.c_str());
+    gchar* uri = g_file_get_uri(file);
+    g_object_unref(file);
+    GError* error = nullptr;
+    const gboolean ok = g_app_info_launch_default_for_uri(uri, nullptr, &error);
+    g_free(uri);
+    if (!ok) return fail(take_message(error, "no application can show the folder"));
+    return {};
+}
+
+}  // namespace dw

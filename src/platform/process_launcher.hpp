@@ -1,0 +1,34 @@
+// Starting another program without waiting for it, and showing a folder in the file manager.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/result.hpp"
+
+namespace dw {
+
+class ProcessLauncher {
+public:
+    virtual ~ProcessLauncher() = default;
+
+    // The full path of the executable `name` stands for, the way the system finds a program to
+    // start: a path naming an existing executable file, or a bare name looked up on the search
+    // path (on Windows also with ".exe" added when it has no extension). Nothing otherwise.
+    virtual std::optional<std::filesystem::path> find_program(std::string_view name) const = 0;
+
+    // Starts `program` and returns once the system has accepted it, without waiting for it to end.
+    // No shell ever reads the arguments. On Linux each argument is one entry of the program's
+    // argument vector; on Windows they are joined with single spaces, as written, into the
+    // command line that the program parses itself. Fails with the system's message.
+    virtual Expected<void, std::string> start(const std::filesystem::path& program,
+                                              const std::vector<std::string>& arguments) = 0;
+
+    // Shows the folder in the user's file manager; fails with the system's message.
+    virtual Expected<void, std::string> open_folder(const std::filesystem::path& folder) = 0;
+};
+
+}  // namespace dw

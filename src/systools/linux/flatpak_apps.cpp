@@ -1,0 +1,146 @@
+#include "systools/linux/flatpak_apps.hpp"
+
+#include <flatpak.h>
+
+#include <cctype>
+#include <memory>
+
+#include "fs/file_time.hpp"
+#include "fs/path_query.hpp"
+#include "fs/utf8.hpp"
+#include "fs/walk.hpp"
+
+namespace dw {
+namespace stdfs = std::filesystem;
+
+namespace {
+
+bool is_plain_word(std::string_view word) {
+    if (word.empty()) return false;
+    for (unsigned char c : word)
+        if (!(std::isalnum(c) || c == '.' || c == '_' || c == '-' || c == '/' || c == '=' || c == ':' || c == '+' ||
+              c == '@'))
+            return false;
+    return true;
+}
+
+// Single quotes keep every character as it is; a quote itself is closed, escaped and reopened.
+std::string shell_word(std::string_view word) {
+    if (is_plain_word(word)) return std::string(word);
+    std::string out = "'";
+    for (char c : word) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    return out + "'";
+}
+
+std::string text_of(const char* value) { return value ? dw::fs::utf8::sanitize(value) : std::string(); }
+
+AppLeftover measure_leftover(const stdfs::path& folder) {
+    AppLeftover leftover{folder, 0, 0, true};
+    dw::fs::walk_tree(folder, dw::fs::WalkOrder::ParentsFirst, [&](const dw::fs::WalkItem& item) {
+        if (!item.is_error() && item.kind == dw::fs::EntryKind::File) {
+            leftover.bytes += item.size;
+            ++leftover.files;
+        }
+        return dw::fs::WalkControl::Continue;
+    });
+    return leftover;
+}
+
+template <typename T>
+struct GObjectUnref {
+    void operator()(T* p) const {
+        if (p) g_object_unref(p);
+    }
+};
+struct PtrArrayUnref {
+    void operator()(GPtrArray* a) const {
+        if (a) g_ptr_array_unref(a);
+    }
+};
+
+void append_installation_apps(FlatpakInstallation* installation, const std::optional<stdfs::path>& home,
+                              std::vector<InstalledApp>& out) {
+    GError* error = nullptr;
+    std::unique_ptr<GPtrArray, PtrArrayUnref> refs(
+        flatpak_installation_list_installed_refs_by_kind(installation, FLATPAK_REF_KIND_APP, nullptr, &error));
+    if (!refs) {
+        if (error) g_error_free(error);
+        return;
+    }
+    const bool user = flatpak_installation_get_is_user(installation);
+    const std::string installation_id = text_of(flatpak_installation_get_id(installation));
+    const auto now = dw::fs::now_file_time();
+    for (guint i = 0; i < refs->len; ++i) {
+        auto* installed = static_cast<FlatpakInstalledRef*>(g_ptr_array_index(refs.get(), i));
+        auto* ref = FLATPAK_REF(installed);
+        const std::string app_id = text_of(flatpak_ref_get_name(ref));
+        gchar* formatted = flatpak_ref_format_ref(ref);
+        const std::string full_ref = text_of(formatted);
+        g_free(formatted);
+
+        InstalledApp app;
+        app.id = "flatpak:" + (user ? std::string("user") : installation_id) + ":" + full_ref;
+        const std::string appdata_name = text_of(flatpak_installed_ref_get_appdata_name(installed));
+        app.name = appdata_name.empty() ? app_id : appdata_name;
+        const std::string version = text_of(flatpak_installed_ref_get_appdata_version(installed));
+        if (!version.empty()) app.version = version;
+        app.path = text_of(flatpak_installed_ref_get_deploy_dir(installed));
+        app.app_bytes = flatpak_installed_ref_get_installed_size(installed);
+        if (!app.path.empty())
+            if (auto deployed = dw::fs::read_attributes(app.path))
+                app.modified_days_ago = dw::fs::whole_days_between(deployed->last_write, now);
+        // The data folder is the user's whichever installation holds the application. Only a real
+        // folder counts: a link there would offer whatever it points to for cleaning.
+        if (home && !app_id.empty() && app_id.find('/') == std::string::npos) {
+            const stdfs::path data = *home / ".var" / "app" / app_id;
+            auto attributes = dw::fs::read_attributes(data);
+            if (attributes && attributes->kind == dw::fs::EntryKind::Directory) {
+                app.leftovers.push_back(measure_leftover(data));
+                app.leftover_bytes = app.leftovers.back().bytes;
+            }
+        }
+        app.uninstall_command = flatpak_uninstall_command(user, installation_id, full_ref);
+        app.removable = true;
+        out.push_back(std::move(app));
+    }
+}
+
+}  // namespace
+
+std::string flatpak_uninstall_command(bool user, std::string_view installation_id, std::string_view ref) {
+    std::string where;
+    if (user)
+        where = "--user";
+    else if (installation_id.empty() || installation_id == "default")
+        where = "--system";
+    else
+        where = shell_word("--installation=" + std::string(installation_id));
+    return "flatpak uninstall " + where + " -y --noninteractive " + shell_word(ref);
+}
+
+std::vector<InstalledApp> list_flatpak_apps(const std::optional<stdfs::path>& home) {
+    std::vector<InstalledApp> apps;
+    GError* error = nullptr;
+    std::unique_ptr<FlatpakInstallation, GObjectUnref<FlatpakInstallation>> user(
+        flatpak_installation_new_user(nullptr, &error));
+    if (user) {
+        append_installation_apps(user.get(), home, apps);
+    } else if (error) {
+        g_clear_error(&error);
+    }
+    std::unique_ptr<GPtrArray, PtrArrayUnref> system(flatpak_get_system_installations(nullptr, &error));
+    if (system) {
+        for (guint i = 0; i < system->len; ++i)
+            append_installation_apps(static_cast<FlatpakInstallation*>(g_ptr_array_index(system.get(), i)), home, apps);
+    } else if (error) {
+        g_clear_error(&error);
+    }
+    return apps;
+}
+
+}  // namespace dw
