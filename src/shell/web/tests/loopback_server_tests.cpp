@@ -160,7 +160,7 @@ TEST(LoopbackServer, ListsSubfoldersForTheTokenHolderOnly) {
     auto c = s.client();
     s.backend.dir.folder("Photos/2024");
     s.backend.dir.file("Photos/secret.txt", 4);
-    const std::string photos = (s.backend.dir.path() / "Photos").string();
+    const std::string photos = (s.backend.dir.root() / "Photos").string();
     const std::string body = Json{{"path", photos}}.dump();
 
     auto ok = c.Post("/shell/list-folders", s.auth(), body, "application/json");
