@@ -14,7 +14,8 @@ export function useSettingsRecord(backend: Backend, onSaved?: (settings: Setting
   const [saved, setSaved] = useState(false);
   // The record as last changed, read by the next change before React re-renders.
   const held = useRef<Settings | null>(null);
-  const saves = useRef<Promise<void>>(Promise.resolve());
+  const waiting = useRef<Settings[]>([]);
+  const sending = useRef(false);
   const flash = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   const live = useRef(true);
   const savedHandler = useRef(onSaved);
@@ -38,29 +39,43 @@ export function useSettingsRecord(backend: Backend, onSaved?: (settings: Setting
     };
   }, [backend]);
 
+  // One save at a time, in the order of the changes; the first goes out at once.
+  const sendNext = useCallback(() => {
+    if (sending.current) return;
+    const next = waiting.current.shift();
+    if (!next) return;
+    sending.current = true;
+    backend
+      .saveSettings(next)
+      .then(
+        () => {
+          // The frame hears of every saved record, also one that lands after the screen was left.
+          savedHandler.current?.(next);
+          if (!live.current) return;
+          setSaved(true);
+          clearTimeout(flash.current);
+          flash.current = setTimeout(() => setSaved(false), SAVED_FLASH_MS);
+        },
+        () => {
+          // A failed save says nothing; the screen keeps showing the new value.
+        },
+      )
+      .finally(() => {
+        sending.current = false;
+        sendNext();
+      });
+  }, [backend]);
+
   const change = useCallback(
     <K extends keyof Settings>(key: K, value: Settings[K]) => {
       if (!held.current) return;
       const next = withSetting(held.current, key, value);
       held.current = next;
       setSettings(next);
-      saves.current = saves.current.then(() =>
-        backend.saveSettings(next).then(
-          () => {
-            // The frame hears of every saved record, also one that lands after the screen was left.
-            savedHandler.current?.(next);
-            if (!live.current) return;
-            setSaved(true);
-            clearTimeout(flash.current);
-            flash.current = setTimeout(() => setSaved(false), SAVED_FLASH_MS);
-          },
-          () => {
-            // A failed save says nothing; the screen keeps showing the new value.
-          },
-        ),
-      );
+      waiting.current.push(next);
+      sendNext();
     },
-    [backend],
+    [sendNext],
   );
 
   return { settings, saved, change };
