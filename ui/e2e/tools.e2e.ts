@@ -77,9 +77,9 @@ async function guardUninstallers(page: Page): Promise<string[]> {
   return refused;
 }
 
-async function begin(name: string): Promise<Journey> {
+async function begin(name: string, flatpak = false): Promise<Journey> {
   const made = Date.now();
-  const fixture = makeToolsFixture(join(SCRATCH, name));
+  const fixture = makeToolsFixture(join(SCRATCH, name), { flatpak });
   console.log(`[${name}] fixture made in ${Date.now() - made} ms`);
   const shell = await startShell(SHELL, fixture);
   running.push(shell);
@@ -195,6 +195,7 @@ describe('the system tools in Chromium against dustwick-web', () => {
     );
     expect(exists(join(fixture.autostart, 'dustwick.desktop'))).toBe(true);
     expect(await page.getByText('Currently 5.00 GB').isVisible()).toBe(true);
+    await page.locator('.content').evaluate((content) => content.scrollTo(0, 0));
     await page.mouse.move(1000, 700);
     await shot(page, 'tools-04-settings-scheduled');
 
@@ -235,7 +236,7 @@ describe('the system tools in Chromium against dustwick-web', () => {
   });
 
   it('removes a Flatpak application with its uninstaller and an AppImage by cleaning', async () => {
-    const j = await begin('apps');
+    const j = await begin('apps', true);
     const { page, fixture, guard } = j;
     const listed = page.waitForResponse((r) => r.url().endsWith('/ipc/list_apps'));
     await page.locator('.home-card', { hasText: 'App Uninstaller' }).click();
@@ -280,6 +281,7 @@ describe('the system tools in Chromium against dustwick-web', () => {
     expect(await dialog.locator('.modal-title').textContent()).toBe('Remove Sketchbook?');
     expect(await dialog.locator('.modal-subtitle').textContent()).toBe('The application and 1 leftover item will be removed.');
     await dialog.locator('.mode-option', { hasText: 'Delete permanently' }).click();
+    await shot(page, 'tools-09-apps-clean-dialog');
     await dialog.getByRole('button', { name: 'Delete permanently', exact: true }).click();
     await page.getByRole('heading', { name: 'Cleaning complete' }).waitFor({ timeout: 30_000 });
     expect(guard.refused).toEqual([]);
@@ -288,7 +290,7 @@ describe('the system tools in Chromium against dustwick-web', () => {
     expect(await page.locator('.complete h3').textContent()).toBe(
       `You've freed ${formatBytes(sketchbook.appBytes + sketchbook.leftoverBytes)} of space`,
     );
-    await shot(page, 'tools-09-apps-cleaned');
+    await shot(page, 'tools-10-apps-cleaned');
     expect([exists(fixture.appImage), exists(fixture.appImageMenuEntry), exists(fixture.otherAppImage)]).toEqual([false, false, true]);
     // Flatpak leaves the application's data behind; nothing here removed it either.
     expect(exists(fixture.flatpakData)).toBe(true);

@@ -83,7 +83,8 @@ function buildFlatpak(root: string, env: NodeJS.ProcessEnv): void {
   run('--user', 'install', '-y', '--noninteractive', 'local', `app/${FLATPAK_ID}//stable`);
 }
 
-export function makeToolsFixture(where: string): ToolsFixture {
+/** With `flatpak`, also a Flatpak installation holding the application (a second or so to build). */
+export function makeToolsFixture(where: string, { flatpak = false } = {}): ToolsFixture {
   rmSync(where, { recursive: true, force: true });
   mkdirSync(where, { recursive: true });
   const root = realpathSync(where);
@@ -133,7 +134,7 @@ export function makeToolsFixture(where: string): ToolsFixture {
     FLATPAK_SYSTEM_DIR: join(root, 'flatpak-system'),
     FLATPAK_CONFIG_DIR: join(root, 'flatpak-config'),
   };
-  buildFlatpak(join(root, 'flatpak-build'), { PATH: process.env.PATH ?? '/usr/bin:/bin', ...env });
+  if (flatpak) buildFlatpak(join(root, 'flatpak-build'), { PATH: process.env.PATH ?? '/usr/bin:/bin', ...env });
 
   return {
     root,
