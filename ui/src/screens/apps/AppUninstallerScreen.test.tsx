@@ -83,12 +83,20 @@ describe('App Uninstaller', () => {
     expect(document.querySelector('.app-leftovers')).toBeNull();
   });
 
-  it('shows only the note when the listing is not supported, and only the error when it fails', async () => {
+  it('shows only the note when the listing is not supported, the note under an empty list, and only the error when loading fails', async () => {
     await openApps({ apps: [], supported: false, note: 'Not on this system.' });
     expect(screen.getByRole('heading', { name: 'App Uninstaller' })).toBeTruthy();
     expect(screen.getByText('Not on this system.')).toBeTruthy();
     expect(document.querySelector('.app-list')).toBeNull();
     expect(screen.queryByRole('button', { name: 'Biggest' })).toBeNull();
+    cleanup();
+
+    // Supported but empty: the note says what is not listed here.
+    await openApps({ apps: [], supported: true, note: 'System packages are left to the package manager.' });
+    expect(screen.getByText('0 applications. Removing one also clears the caches, preferences and support files it leaves behind.')).toBeTruthy();
+    expect(document.querySelector('.empty-state')!.textContent).toBe(
+      'No applications were found.System packages are left to the package manager.',
+    );
     cleanup();
 
     const fake = await openApps(null);

@@ -90,6 +90,13 @@ export function AppUninstallerScreen({ defaultMode, cleaning, onClean }: AppUnin
         )}
       </ResultsBar>
       <p className="dup-summary tool-summary">{appsSummary(listing.apps.length)}</p>
+      {apps.length === 0 && (
+        // Nothing listed: the note says what this system's listing leaves out, and why.
+        <div className="empty-state">
+          No applications were found.
+          {listing.note !== '' && <div className="apps-note">{listing.note}</div>}
+        </div>
+      )}
       <div className="app-list">
         {apps.map((app) => (
           <AppRow
