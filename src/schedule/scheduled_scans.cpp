@@ -78,8 +78,8 @@ ScheduledScans::ScheduledScans(const KnownFolders& folders, const Environment& e
     if (!options_.scan) {
         options_.scan = [this]() -> Expected<std::uint64_t, std::string> {
             // Its own stop flag: the page's cancel_scan never reaches it; only the exit does.
-            auto report = run_junk_scan(
-                junk_categories(folders_, env_), [](std::uint8_t, const std::filesystem::path&) {},
+            auto report = scan::run_junk_scan(
+                scan::junk_categories(folders_, env_), [](std::uint8_t, const std::filesystem::path&) {},
                 stopping_);
             if (!report) return fail(report.error().text());
             return report->total_bytes;

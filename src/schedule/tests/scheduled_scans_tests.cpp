@@ -16,7 +16,7 @@
 #include "schedule/schedule_rules.hpp"
 #include "schedule/scheduled_scans.hpp"
 #include "settings/settings_store.hpp"
-#include "temp_tree.hpp"
+#include "testing/temp_tree.hpp"
 
 namespace dw {
 namespace {

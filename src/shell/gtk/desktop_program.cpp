@@ -74,6 +74,7 @@ private:
         if (hooks.update_config) hooks.update_config(config);
         return config;
     }
+    // An end without a restart, as when start-up fails.
     DesktopExit ended(int code) { return {code, false, executable_}; }
     Expected<void, std::string> create_window();
     Expected<void, std::string> setup_step();

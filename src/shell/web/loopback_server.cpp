@@ -21,15 +21,22 @@ constexpr auto kKeepAlive = std::chrono::seconds(15);
 
 std::string dump_json(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-// Sends `body` as it is. The HTTP library compresses plain bodies whenever the client accepts
-// it, at its slowest Brotli setting: seconds for a large scan report, and the stored page is
-// compressed already. A sized content provider is sent untouched.
-void send_uncompressed(httplib::Response& res, std::string body, const char* mime) {
-    auto shared = std::make_shared<std::string>(std::move(body));
-    res.set_content_provider(shared->size(), mime,
-                             [shared](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                 return sink.write(shared->data() + offset, length);
+// Sends `body` exactly as it is. The HTTP library compresses plain bodies whenever the client
+// accepts it, at its slowest Brotli setting: seconds for a large scan report, and the stored page
+// is compressed already. A sized content provider is sent untouched. `owner` keeps what `body`
+// points into alive until the response is sent (nothing for the stored page, which lives as long
+// as the program).
+void send_as_is(httplib::Response& res, std::string_view body, const std::string& mime,
+                std::shared_ptr<const std::string> owner = nullptr) {
+    res.set_content_provider(body.size(), mime,
+                             [body, owner](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                 return sink.write(body.data() + offset, length);
                              });
+}
+
+void send_uncompressed(httplib::Response& res, std::string body, const std::string& mime) {
+    auto owner = std::make_shared<const std::string>(std::move(body));
+    send_as_is(res, *owner, mime, owner);
 }
 
 bool has_body(const httplib::Request& req) {
@@ -167,12 +174,7 @@ struct LoopbackServer::Impl {
         res.set_header("Vary", "Accept-Encoding");
         if (accepts_brotli(req.get_header_value("Accept-Encoding"))) {
             res.set_header("Content-Encoding", "br");
-            // A sized content provider is sent as it is; a plain body could be compressed again.
-            std::string_view data = asset->compressed();
-            res.set_content_provider(data.size(), std::string(asset->mime),
-                                     [data](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                         return sink.write(data.data() + offset, length);
-                                     });
+            send_as_is(res, asset->compressed(), std::string(asset->mime));
             return;
         }
         auto raw = decompress_asset(*asset);
@@ -180,11 +182,7 @@ struct LoopbackServer::Impl {
             res.status = 500;
             return;
         }
-        auto body = std::make_shared<std::string>(std::move(*raw));
-        res.set_content_provider(body->size(), std::string(asset->mime),
-                                 [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                     return sink.write(body->data() + offset, length);
-                                 });
+        send_uncompressed(res, std::move(*raw), std::string(asset->mime));
     }
 };
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "release_signer.hpp"
-#include "temp_tree.hpp"
+#include "testing/temp_tree.hpp"
 #include "update/minisign.hpp"
 #include "update/semver.hpp"
 #include "update/update_description.hpp"

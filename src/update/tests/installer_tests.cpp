@@ -6,7 +6,7 @@
 
 #include "platform/linux/in_place_installer.hpp"
 #include "release_signer.hpp"
-#include "temp_tree.hpp"
+#include "testing/temp_tree.hpp"
 
 namespace dw {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "platform/fake/fake_update_installer.hpp"
 #include "release_signer.hpp"
-#include "temp_tree.hpp"
+#include "testing/temp_tree.hpp"
 #include "update/minisign.hpp"
 #include "update/update_fetch.hpp"
 #include "update/update_shell.hpp"

@@ -6,10 +6,10 @@
 
 #include "clean/clean_files.hpp"
 #include "clean/clean_rules.hpp"
-#include "local_http_server.hpp"
+#include "testing/local_http_server.hpp"
 #include "platform/linux/gio_recycle_bin.hpp"
-#include "temp_tree.hpp"
-#include "test_support.hpp"
+#include "testing/temp_tree.hpp"
+#include "testing/test_backend.hpp"
 
 namespace dw {
 namespace {
@@ -141,7 +141,7 @@ TEST(CleanFiles, TrashMovesToTheFreedesktopTrash) {
     EXPECT_FALSE(stdfs::exists(root / "dir"));
     EXPECT_TRUE(stdfs::exists(t / "data/Trash/files/dir/a"));
     EXPECT_TRUE(stdfs::exists(t / "data/Trash/files/f.tmp"));
-    EXPECT_NE(test::read_file(t / "data/Trash/info/f.tmp.trashinfo").find("Path="), std::string::npos);
+    EXPECT_NE(dw::testing::read_file(t / "data/Trash/info/f.tmp.trashinfo").find("Path="), std::string::npos);
 
     // An item the trash refuses fails and frees nothing.
     t.file("junk/kept", 9);
@@ -155,11 +155,11 @@ TEST(CleanFiles, TrashMovesToTheFreedesktopTrash) {
 
 // clean_files through the bridge, with the junk table pointed at a scratch tree.
 struct CleanBackend {
-    test::LocalHttpServer collector;
-    std::unique_ptr<test::TestBackend> backend;
+    dw::testing::LocalHttpServer collector;
+    std::unique_ptr<dw::testing::TestBackend> backend;
     stdfs::path downloads;
     CleanBackend() {
-        backend = std::make_unique<test::TestBackend>(
+        backend = std::make_unique<dw::testing::TestBackend>(
             UsageEventConfig{"G-TEST000001", "secret", collector.base_url(), "0.1.8"});
         downloads = backend->dir / "Downloads";
         stdfs::create_directories(downloads);
@@ -206,17 +206,18 @@ TEST(CleanCommand, SummaryProgressAndUsageEvent) {
     EXPECT_EQ(out->dump(), R"({"freedBytes":0,"deletedCount":0,"failedCount":0})");
     EXPECT_EQ(events, std::vector<std::string>{R"(clean-progress {"done":0,"total":0})"});
 
-    auto got = b.collector.wait_for(2);  // app_started, then clean_completed
+    auto got = b.collector.wait_for(2);  // app_started and clean_completed
     ASSERT_EQ(got.size(), 2u);
-    EXPECT_NE(got[1].body.find(R"("name":"clean_completed","params":{"app_version":"0.1.8","freed_bucket":"none",)"
-                               R"("had_failures":false,"items_bucket":"none","mode":"trash","scope":"junk",)"
-                               R"("source":"desktop_app"})"),
+    const std::string sent = dw::testing::body_containing(got, R"("name":"clean_completed")");
+    EXPECT_NE(sent.find(R"("name":"clean_completed","params":{"app_version":"0.1.8","freed_bucket":"none",)"
+                        R"("had_failures":false,"items_bucket":"none","mode":"trash","scope":"junk",)"
+                        R"("source":"desktop_app"})"),
               std::string::npos)
-        << got[1].body;
+        << sent;
 
     // Through the duplicates scope, once a root is set.
     auto root = b.backend->dir / "dupes";
-    test::write_file(root / "copy", "12345");
+    dw::testing::write_file(root / "copy", "12345");
     b.backend->app->state()->duplicates_root.set(root);
     out = b.clean(Json::array({(root / "copy").string(), (root / "nope").string()}), "permanent", "duplicates");
     ASSERT_TRUE(out.has_value());

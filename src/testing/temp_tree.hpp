@@ -1,4 +1,6 @@
-// Real folders and files in a fresh temporary folder for tests, removed afterwards.
+// What every back-end test builds its fixtures from: real folders and files in a fresh temporary
+// folder removed afterwards, whole-file reads and writes, and a child process without root's
+// privileges.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +31,13 @@ private:
     std::filesystem::path root_;
 };
 
-// The bytes `write_pattern` produces: position i holds (i * 7 + seed) mod 251.
+// The whole content of a file; empty when it cannot be read.
+std::string read_file(const std::filesystem::path& path);
+
+// Writes `content` as the whole file, creating the parent folders as needed.
+void write_file(const std::filesystem::path& path, std::string_view content);
+
+// The bytes `TempTree::file` writes: position i holds (i * 7 + seed) mod 251.
 std::string pattern_bytes(std::uint64_t size, std::uint8_t seed);
 
 // Sets the last-write time to `nanos` since 1970.

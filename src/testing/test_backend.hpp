@@ -1,13 +1,14 @@
-// Helpers shared by the back-end tests: scratch folders, whole-file reads and writes, and a
-// back end running on its own UI thread that can be called synchronously.
+// A whole back end for tests: fake platform services rooted in a scratch folder, a UI thread of
+// its own, and calls answered synchronously.
+//
+//   call_sync     one call through a bridge, waiting for its reply
+//   TestBackend   Application over fakes, set up as a shell sets it up
 #pragma once
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <future>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "bridge/command_bridge.hpp"
@@ -18,28 +19,9 @@
 #include "platform/fake/fake_known_folders.hpp"
 #include "platform/fake/fake_link_opener.hpp"
 #include "platform/fake/fake_update_installer.hpp"
-#include "temp_tree.hpp"
+#include "testing/temp_tree.hpp"
 
-namespace dw::test {
-
-// A scratch folder removed afterwards (the file-system tests' tree, under the name these tests use).
-class TempDir : public dw::testing::TempTree {
-public:
-    const std::filesystem::path& path() const { return root(); }
-};
-
-inline std::string read_file(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-inline void write_file(const std::filesystem::path& p, std::string_view content) {
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream out(p, std::ios::binary);
-    out << content;
-}
+namespace dw::testing {
 
 inline CommandOutcome call_sync(CommandBridge& bridge, std::string_view name, Json args = Json::object(),
                                 std::chrono::seconds timeout = std::chrono::seconds(30)) {
@@ -52,7 +34,7 @@ inline CommandOutcome call_sync(CommandBridge& bridge, std::string_view name, Js
 
 // A complete back end over fake platform services rooted in a scratch folder.
 struct TestBackend {
-    TempDir dir;
+    TempTree dir;
     FakeEnvironment env;
     FakeKnownFolders folders;
     FakeAutostart autostart;
@@ -66,7 +48,7 @@ struct TestBackend {
     explicit TestBackend(UsageEventConfig usage = {}, std::string settings_text = {}) {
         if (!settings_text.empty()) write_file(dir / "config" / "Dustwick" / "settings.json", settings_text);
         folders.set(KnownFolder::RoamingAppData, dir / "config");
-        folders.set(KnownFolder::Profile, dir.path());
+        folders.set(KnownFolder::Profile, dir.root());
         folders.set_temp(dir / "tmp");
         Services services;
         services.environment = &env;
@@ -94,4 +76,4 @@ struct TestBackend {
     std::filesystem::path settings_file() const { return dir / "config" / "Dustwick" / "settings.json"; }
 };
 
-}  // namespace dw::test
+}  // namespace dw::testing

@@ -7,10 +7,11 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
-namespace dw::test {
+namespace dw::testing {
 
 struct ReceivedRequest {
     std::string method;
@@ -57,4 +58,12 @@ private:
     std::vector<ReceivedRequest> received_;
 };
 
-}  // namespace dw::test
+// The body of the first request whose body holds `text`, or an empty text. Requests sent from
+// different threads (the start-up event and a command's event, say) may arrive in either order.
+inline std::string body_containing(const std::vector<ReceivedRequest>& requests, std::string_view text) {
+    for (const auto& r : requests)
+        if (r.body.find(text) != std::string::npos) return r.body;
+    return {};
+}
+
+}  // namespace dw::testing

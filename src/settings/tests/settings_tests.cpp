@@ -3,7 +3,7 @@
 #include "settings/settings.hpp"
 #include "settings/settings_store.hpp"
 #include "telemetry/usage_switch.hpp"
-#include "test_support.hpp"
+#include "testing/test_backend.hpp"
 
 namespace dw {
 namespace {
@@ -67,19 +67,19 @@ TEST(SettingsFile, ParsesStrictly) {
 }
 
 TEST(SettingsStore, LoadFallsBackToDefaultsWithoutTouchingTheFile) {
-    test::TempDir dir;
+    dw::testing::TempTree dir;
     FakeKnownFolders folders;
-    folders.set(KnownFolder::RoamingAppData, dir.path());
+    folders.set(KnownFolder::RoamingAppData, dir.root());
     auto path = dir / "Dustwick" / "settings.json";
 
     EXPECT_EQ(load_settings(folders), Settings{});
     EXPECT_FALSE(std::filesystem::exists(path));
 
-    test::write_file(path, R"({"scheduleEnabled": true})");
+    dw::testing::write_file(path, R"({"scheduleEnabled": true})");
     EXPECT_EQ(load_settings(folders), Settings{});
-    EXPECT_EQ(test::read_file(path), R"({"scheduleEnabled": true})");
+    EXPECT_EQ(dw::testing::read_file(path), R"({"scheduleEnabled": true})");
 
-    test::write_file(path, kCustomFile);
+    dw::testing::write_file(path, kCustomFile);
     EXPECT_EQ(load_settings(folders), custom());
 
     folders.unset(KnownFolder::RoamingAppData);
@@ -88,7 +88,7 @@ TEST(SettingsStore, LoadFallsBackToDefaultsWithoutTouchingTheFile) {
 }
 
 TEST(SettingsCommands, SaveThenGetRoundTrips) {
-    test::TestBackend backend;
+    dw::testing::TestBackend backend;
     auto got = backend.call("get_settings");
     ASSERT_TRUE(got.has_value());
     EXPECT_EQ(got->dump(2), kDefaultsFile);
@@ -103,7 +103,7 @@ TEST(SettingsCommands, SaveThenGetRoundTrips) {
 
     Settings expected = custom();
     expected.default_clean_mode = "shred";
-    EXPECT_EQ(test::read_file(backend.settings_file()), settings_file_text(expected));
+    EXPECT_EQ(dw::testing::read_file(backend.settings_file()), settings_file_text(expected));
     EXPECT_EQ(backend.call("get_settings")->dump(), settings_to_json(expected).dump());
     EXPECT_FALSE(usage_events_enabled());
     EXPECT_TRUE(backend.autostart.registered);
@@ -116,15 +116,15 @@ TEST(SettingsCommands, SaveThenGetRoundTrips) {
 }
 
 TEST(SettingsCommands, RejectedSaveChangesNothing) {
-    test::TestBackend backend;
-    test::write_file(backend.settings_file(), kCustomFile);
+    dw::testing::TestBackend backend;
+    dw::testing::write_file(backend.settings_file(), kCustomFile);
     Json record = settings_to_json(Settings{});
     record.erase("thresholdBytes");
     auto out = backend.call("save_settings", Json{{"newSettings", record}});
     ASSERT_FALSE(out.has_value());
     EXPECT_EQ(out.error(),
               "invalid args `newSettings` for command `save_settings`: missing field `thresholdBytes`");
-    EXPECT_EQ(test::read_file(backend.settings_file()), kCustomFile);
+    EXPECT_EQ(dw::testing::read_file(backend.settings_file()), kCustomFile);
     EXPECT_EQ(backend.autostart.calls, 0);
 
     record = settings_to_json(Settings{});
@@ -137,7 +137,7 @@ TEST(SettingsCommands, RejectedSaveChangesNothing) {
 }
 
 TEST(SettingsCommands, SaveNeverFailsBecauseOfTheDisk) {
-    test::TestBackend backend;
+    dw::testing::TestBackend backend;
     Json record = settings_to_json(Settings{});
     // Twice without a registration to remove: both succeed.
     EXPECT_TRUE(backend.call("save_settings", Json{{"newSettings", record}}).has_value());
@@ -145,7 +145,7 @@ TEST(SettingsCommands, SaveNeverFailsBecauseOfTheDisk) {
 
     // The data folder's place is taken by a file, so the write fails; the switch still applies.
     std::filesystem::remove_all(backend.settings_file().parent_path());
-    test::write_file(backend.settings_file().parent_path(), "not a folder");
+    dw::testing::write_file(backend.settings_file().parent_path(), "not a folder");
     record["telemetryEnabled"] = false;
     EXPECT_TRUE(backend.call("save_settings", Json{{"newSettings", record}}).has_value());
     EXPECT_FALSE(usage_events_enabled());

@@ -15,7 +15,7 @@
 #include "shell/assets/page_assets.hpp"
 #include "shell/web/loopback_server.hpp"
 #include "shell/web/request_guard.hpp"
-#include "test_support.hpp"
+#include "testing/test_backend.hpp"
 
 extern char** environ;
 
@@ -44,7 +44,7 @@ TEST(RequestGuard, Rules) {
 
 // The loopback server over a test back end, on a free port.
 struct RunningServer {
-    test::TestBackend backend;
+    dw::testing::TestBackend backend;
     LoopbackServer server{*backend.app, "0123456789abcdef0123456789abcdef"};
     int port = 0;
     std::thread thread;
@@ -225,14 +225,14 @@ TEST(LoopbackServer, StreamsEventsToEveryOpenStream) {
 
 // The real executable: one start line, then a clean exit on SIGTERM.
 TEST(DustwickWebBinary, PrintsItsAddressAndExitsOnSignal) {
-    test::TempDir home;
+    dw::testing::TempTree home;
     int out[2];
     ASSERT_EQ(pipe(out), 0);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::string home_var = "HOME=" + home.path().string();
+    std::string home_var = "HOME=" + home.root().string();
     std::string token_var = "DUSTWICK_WEB_TOKEN=feedface";
     char* envp[] = {home_var.data(), token_var.data(), nullptr};
     char* argv[] = {const_cast<char*>(DUSTWICK_WEB_BINARY), const_cast<char*>("--port"), const_cast<char*>("0"), nullptr};
@@ -266,14 +266,14 @@ TEST(DustwickWebBinary, PrintsItsAddressAndExitsOnSignal) {
 // The shipped web shell answers the updater's shell commands and restarts in its own process,
 // on the same port with the same token, so an open page carries on.
 TEST(DustwickWebBinary, AnswersShellCommandsAndRestartsInPlace) {
-    test::TempDir home;
+    dw::testing::TempTree home;
     int out[2];
     ASSERT_EQ(pipe(out), 0);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::string home_var = "HOME=" + home.path().string();
+    std::string home_var = "HOME=" + home.root().string();
     std::string token_var = "DUSTWICK_WEB_TOKEN=feedface";
     char* envp[] = {home_var.data(), token_var.data(), nullptr};
     char* argv[] = {const_cast<char*>(DUSTWICK_WEB_BINARY), nullptr};

@@ -1,8 +1,36 @@
-#include "scan/folder_scan_json.hpp"
+#include "scan/scan_json.hpp"
 
 #include "fs/path_text.hpp"
 
 namespace dw {
+
+Json junk_report_to_json(const scan::JunkReport& report) {
+    Json categories = Json::array();
+    for (const auto& c : report.categories) {
+        Json entries = Json::array();
+        for (const auto& e : c.entries) {
+            Json j = Json::object();
+            j["path"] = dw::fs::path_to_text(e.path);
+            j["name"] = dw::fs::path_to_text(e.name);
+            j["bytes"] = e.bytes;
+            j["files"] = e.files;
+            j["isDir"] = e.is_dir;
+            entries.push_back(std::move(j));
+        }
+        Json j = Json::object();
+        j["id"] = std::string(c.id);
+        j["name"] = std::string(c.name);
+        j["totalBytes"] = c.total_bytes;
+        j["lockedCount"] = c.locked_count;
+        j["entries"] = std::move(entries);
+        j["defaultSelected"] = c.default_selected;
+        categories.push_back(std::move(j));
+    }
+    Json out = Json::object();
+    out["categories"] = std::move(categories);
+    out["totalBytes"] = report.total_bytes;
+    return out;
+}
 
 Json large_files_report_to_json(const scan::LargeFilesReport& report) {
     Json files = Json::array();

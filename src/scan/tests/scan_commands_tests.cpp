@@ -2,17 +2,50 @@
 
 #include "fs/file_time.hpp"
 #include "lib/app_state.hpp"
-#include "lib/site_pages.hpp"
-#include "temp_tree.hpp"
-#include "test_support.hpp"
+#include "testing/local_http_server.hpp"
+#include "testing/temp_tree.hpp"
+#include "testing/test_backend.hpp"
 
 namespace dw {
 namespace {
 namespace stdfs = std::filesystem;
 using dw::testing::TempTree;
 
+std::int64_t nanos_ago(std::int64_t seconds) { return dw::fs::now_file_time() - seconds * 1'000'000'000LL; }
+
+TEST(ScanJunkCommand, ReportsFinalEventAndUsageEvent) {
+    dw::testing::LocalHttpServer collector;
+    dw::testing::TestBackend backend(UsageEventConfig{"G-TEST000001", "secret", collector.base_url(), "0.1.8"});
+    auto dl = backend.dir / "dl";
+    backend.folders.set(KnownFolder::Downloads, dl);
+    dw::testing::write_file(dl / "movie.part", std::string(2048, 'x'));
+    dw::testing::set_last_write(dl / "movie.part", nanos_ago(3600));
+    std::vector<Json> events;
+    std::mutex m;
+    backend.app->events().attach([&](std::string_view name, const Json& payload) {
+        std::lock_guard lock(m);
+        if (name == "scan-progress") events.push_back(payload);
+    });
+
+    auto out = backend.call("scan_junk");
+    ASSERT_TRUE(out.has_value()) << out.error();
+    EXPECT_EQ((*out)["totalBytes"], 2048);
+    EXPECT_EQ((*out)["categories"][3]["entries"][0]["name"], "movie.part");
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front()["percent"], 0);  // the first report goes out at once
+    EXPECT_EQ(events.back().dump(), R"({"percent":100,"currentPath":""})");
+
+    auto got = collector.wait_for(2);
+    ASSERT_EQ(got.size(), 2u);
+    const std::string sent = dw::testing::body_containing(got, R"("name":"scan_completed")");
+    EXPECT_NE(sent.find(R"("name":"scan_completed","params":{"app_version":"0.1.8","found_bucket":"under_100mb",)"
+                        R"("source":"desktop_app","tool":"disk_cleaner"})"),
+              std::string::npos)
+        << sent;
+}
+
 TEST(ScanLargeFilesCommand, ValidatesStoresTheRootAndReports) {
-    test::TestBackend b;
+    dw::testing::TestBackend b;
     TempTree t;
     auto file = t.file("big.MKV", 3000);
     t.file("small.txt", 10);
@@ -50,7 +83,7 @@ TEST(ScanLargeFilesCommand, ValidatesStoresTheRootAndReports) {
 }
 
 TEST(ScanDuplicatesCommand, ReportsGroupsAndOpensTheScope) {
-    test::TestBackend b;
+    dw::testing::TestBackend b;
     TempTree t;
     t.file("a/one", 4096, 3);
     t.file("b/two", 4096, 3);
@@ -69,42 +102,6 @@ TEST(ScanDuplicatesCommand, ReportsGroupsAndOpensTheScope) {
                                                              {"paths", {(t / "a/one").string(), (t / "b/two").string()}}}})}};
     EXPECT_EQ(out->dump(), expected_dupes.dump());
     EXPECT_EQ(*b.app->state()->duplicates_root.get(), t.root());
-}
-
-TEST(SitePages, AddressesAndRefusals) {
-    FakeEnvironment env;
-    EXPECT_EQ(*site_page_address("/help", env, "https://site.test"), "https://site.test/help");
-    EXPECT_EQ(*site_page_address("/download", env, "https://site.test"), "https://site.test/download");
-    for (const char* bad : {"", "/Help", "/help/", "/help?x=1", "help", "/help#a", "/"})
-        EXPECT_EQ(site_page_address(bad, env, "https://site.test").error(), "Unknown page.") << bad;
-    env.set("DUSTWICK_SITE_URL", "");
-    EXPECT_EQ(*site_page_address("/terms", env, "https://site.test"), "https://site.test/terms");
-    env.set("DUSTWICK_SITE_URL", "http://127.0.0.1:9");
-    EXPECT_EQ(*site_page_address("/privacy", env, "https://site.test"), "http://127.0.0.1:9/privacy");
-}
-
-TEST(SitePages, OpenSitePageAndDefaultScanRoot) {
-    test::TestBackend b;
-    auto out = b.call("open_site_page", Json{{"path", "/help"}, {"extra", 1}});
-    ASSERT_TRUE(out.has_value());
-    EXPECT_TRUE(out->is_null());
-    EXPECT_EQ(b.links.opened(), std::vector<std::string>{std::string(built_in_site_url()) + "/help"});
-
-    EXPECT_EQ(b.call("open_site_page", Json{{"path", "/HELP"}}).error(), "Unknown page.");
-    EXPECT_EQ(b.links.opened().size(), 1u);  // nothing started for a refused page
-
-    b.env.set("DUSTWICK_SITE_URL", "https://other.test");
-    ASSERT_TRUE(b.call("open_site_page", Json{{"path", "/terms"}}).has_value());
-    EXPECT_EQ(b.links.opened().back(), "https://other.test/terms");
-
-    b.links.failure = "Operation not supported";
-    EXPECT_EQ(b.call("open_site_page", Json{{"path", "/terms"}}).error(), "Operation not supported");
-
-    EXPECT_EQ(*b.call("default_scan_root"), b.dir.path().string());
-    b.folders.unset(KnownFolder::Profile);
-    EXPECT_EQ(*b.call("default_scan_root"), "");
-
-    EXPECT_EQ(*b.call("support_address"), std::string(built_in_support_address()));
 }
 
 }  // namespace

@@ -4,15 +4,18 @@
 #include <unistd.h>
 
 #include "fs/file_time.hpp"
+#include "platform/fake/fake_environment.hpp"
+#include "platform/fake/fake_known_folders.hpp"
 #include "scan/junk_locations.hpp"
 #include "scan/junk_scan.hpp"
-#include "temp_tree.hpp"
-#include "test_support.hpp"
+#include "scan/scan_json.hpp"
+#include "testing/temp_tree.hpp"
 
 namespace dw {
 namespace {
 namespace stdfs = std::filesystem;
 using dw::testing::TempTree;
+using namespace dw::scan;
 
 std::int64_t nanos_ago(std::int64_t seconds) { return dw::fs::now_file_time() - seconds * 1'000'000'000LL; }
 
@@ -225,16 +228,25 @@ TEST(JunkScan, MeasuresOneLevelDeepWithTheAgeRules) {
 
 TEST(JunkScan, EqualSizesKeepListingOrderAndJsonKeyOrder) {
     TempTree t;
-    for (const char* n : {"c", "a", "d", "b"}) old_file(t, stdfs::path("loc") / n, 10);
+    // One entry per location: the order in which the scan meets them is then the table's, whatever
+    // order the system lists a folder in. More entries than a sort of a short range would keep in
+    // order by chance.
+    const std::pair<const char*, std::uint64_t> found[] = {
+        {"t", 10}, {"o", 30}, {"b", 10}, {"q", 10}, {"e", 30}, {"a", 10}, {"s", 10}, {"j", 10}, {"m", 30}, {"c", 10},
+        {"r", 10}, {"g", 10}, {"p", 10}, {"d", 30}, {"k", 10}, {"h", 10}, {"n", 10}, {"f", 10}, {"l", 10}, {"i", 10},
+    };
+    std::vector<stdfs::path> locations;
+    for (const auto& [name, size] : found) {
+        locations.push_back(t / (std::string("loc-") + name));
+        old_file(t, locations.back() / name, size);
+    }
     std::atomic<bool> cancel{false};
-    auto children = run_junk_scan({category("junk", {t / "loc"})}, {}, cancel);
+    auto children = run_junk_scan({category("junk", locations)}, {}, cancel);
     ASSERT_TRUE(children.has_value());
-    // The listing order is the system's; the report must keep whatever it was.
-    std::vector<std::string> listed;
-    for (auto& e : stdfs::directory_iterator(t / "loc")) listed.push_back(e.path().filename().string());
     std::vector<std::string> reported;
     for (auto& e : children->categories[0].entries) reported.push_back(e.name.string());
-    EXPECT_EQ(reported, listed);
+    EXPECT_EQ(reported, (std::vector<std::string>{"o", "e", "m", "d", "t", "b", "q", "a", "s", "j", "c", "r", "g", "p",
+                                                  "k", "h", "n", "f", "l", "i"}));
 
     auto json = junk_report_to_json(*children);
     EXPECT_EQ(json.begin().key(), "categories");
@@ -332,44 +344,6 @@ TEST(JunkScan, StopsAtTheNextCheckpoint) {
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().text(), "operation cancelled");
     EXPECT_EQ(reports, 1);
-}
-
-}  // namespace
-}  // namespace dw
-
-#include "local_http_server.hpp"
-
-namespace dw {
-namespace {
-
-TEST(ScanJunkCommand, ReportsFinalEventAndUsageEvent) {
-    test::LocalHttpServer collector;
-    test::TestBackend backend(UsageEventConfig{"G-TEST000001", "secret", collector.base_url(), "0.1.8"});
-    auto dl = backend.dir / "dl";
-    backend.folders.set(KnownFolder::Downloads, dl);
-    test::write_file(dl / "movie.part", std::string(2048, 'x'));
-    dw::testing::set_last_write(dl / "movie.part", nanos_ago(3600));
-    std::vector<Json> events;
-    std::mutex m;
-    backend.app->events().attach([&](std::string_view name, const Json& payload) {
-        std::lock_guard lock(m);
-        if (name == "scan-progress") events.push_back(payload);
-    });
-
-    auto out = backend.call("scan_junk");
-    ASSERT_TRUE(out.has_value()) << out.error();
-    EXPECT_EQ((*out)["totalBytes"], 2048);
-    EXPECT_EQ((*out)["categories"][3]["entries"][0]["name"], "movie.part");
-    ASSERT_FALSE(events.empty());
-    EXPECT_EQ(events.front()["percent"], 0);  // the first report goes out at once
-    EXPECT_EQ(events.back().dump(), R"({"percent":100,"currentPath":""})");
-
-    auto got = collector.wait_for(2);
-    ASSERT_EQ(got.size(), 2u);
-    EXPECT_NE(got[1].body.find(R"("name":"scan_completed","params":{"app_version":"0.1.8","found_bucket":"under_100mb",)"
-                               R"("source":"desktop_app","tool":"disk_cleaner"})"),
-              std::string::npos)
-        << got[1].body;
 }
 
 }  // namespace

@@ -7,12 +7,12 @@
 
 #include "lib/app_state.hpp"
 #include "platform/services.hpp"
-#include "test_support.hpp"
+#include "testing/test_backend.hpp"
 
 namespace dw {
 namespace {
 
-using test::call_sync;
+using dw::testing::call_sync;
 
 // A bridge with commands shaped like the real ones, to exercise every decoder path.
 struct BridgeHarness {
@@ -159,23 +159,6 @@ TEST(CommandBridge, EventsReachEveryAttachedSinkFromAnyThread) {
     hub.emit_event("tick", 1);
     EXPECT_EQ(a.load(), 1);
     EXPECT_EQ(b.load(), 2);
-}
-
-TEST(CancelScan, SetsTheSharedFlagAndRepliesNull) {
-    test::TestBackend backend;
-    ASSERT_FALSE(backend.app->state()->cancel_flag.load());
-    auto out = backend.call("cancel_scan");
-    ASSERT_TRUE(out.has_value());
-    EXPECT_TRUE(out->is_null());
-    EXPECT_TRUE(backend.app->state()->cancel_flag.load());
-    EXPECT_EQ(backend.call("Cancel_Scan").error(), "Command Cancel_Scan not found");
-}
-
-TEST(CanSelfUpdate, AnswersWhetherThisCopyMayBeReplacedFromHere) {
-    test::TestBackend backend;
-    EXPECT_EQ(*backend.call("can_self_update"), Json(true));
-    backend.installer.in_place = false;  // for example a copy a package manager installed
-    EXPECT_EQ(*backend.call("can_self_update", Json{{"extra", 1}}), Json(false));
 }
 
 }  // namespace

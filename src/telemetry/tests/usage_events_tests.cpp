@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "lib/app_state.hpp"
-#include "local_http_server.hpp"
+#include "testing/local_http_server.hpp"
 #include "telemetry/buckets.hpp"
 #include "telemetry/usage_event_sender.hpp"
 #include "settings/settings.hpp"
 #include "telemetry/usage_switch.hpp"
-#include "test_support.hpp"
+#include "testing/test_backend.hpp"
 
 namespace dw {
 namespace {
@@ -77,10 +77,10 @@ TEST(UsageRequest, EnvironmentOverridesAndEmptySettings) {
 }
 
 TEST(UsageEvents, StartUpSendsAppStartedToTheCollector) {
-    test::LocalHttpServer server;
+    dw::testing::LocalHttpServer server;
     UsageEventConfig config = kConfig;
     config.collection_host = server.base_url();
-    test::TestBackend backend(config);
+    dw::testing::TestBackend backend(config);
 
     auto got = server.wait_for(1);
     ASSERT_EQ(got.size(), 1u);
@@ -92,7 +92,7 @@ TEST(UsageEvents, StartUpSendsAppStartedToTheCollector) {
 }
 
 TEST(UsageEvents, SwitchAndEmptySlotDropEvents) {
-    test::LocalHttpServer server;
+    dw::testing::LocalHttpServer server;
     UsageEventConfig config = kConfig;
     config.collection_host = server.base_url();
     FakeEnvironment env;
@@ -118,12 +118,12 @@ TEST(UsageEvents, SwitchAndEmptySlotDropEvents) {
 }
 
 TEST(UsageEvents, SwitchedOffAtStartSendsNothing) {
-    test::LocalHttpServer server;
+    dw::testing::LocalHttpServer server;
     UsageEventConfig config = kConfig;
     config.collection_host = server.base_url();
     Settings off;
     off.telemetry_enabled = false;
-    test::TestBackend backend(config, settings_file_text(off));
+    dw::testing::TestBackend backend(config, settings_file_text(off));
     EXPECT_FALSE(usage_events_enabled());
 
     // Switching on again lets the next event through; it is the only one that arrives.

@@ -1,4 +1,5 @@
-// Checking a user-chosen scan root (used by the large-files scan and the duplicate finder).
+// The root of a folder scan: checking the folder the user chose (used by the large-files scan
+// and the duplicate finder).
 #pragma once
 
 #include <filesystem>

@@ -3,17 +3,17 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <vector>
 
 #include "fs/file_time.hpp"
 #include "fs/path_query.hpp"
-#include "fs/walk.hpp"
 #include "scan/large_files.hpp"
 #include "scan/large_files_kind.hpp"
-#include "scan/large_files_root.hpp"
-#include "temp_tree.hpp"
+#include "scan/scan_root.hpp"
+#include "testing/temp_tree.hpp"
 
 namespace {
 
@@ -118,18 +118,31 @@ TEST(LargeFilesScan, KeepsTheLargest500AndTotalsOnlyThose) {
 }
 
 TEST(LargeFilesScan, EqualSizesKeepTheWalkOrder) {
+    // Which of two siblings the walk meets first is the system's listing order, so the rule is
+    // checked on candidates in a known walk order: more of them than a sort of a short range would
+    // keep in order by chance.
+    const std::uint64_t sizes[] = {100, 300, 100, 100, 300, 100, 100, 200, 100, 100,
+                                   100, 300, 100, 100, 100, 200, 100, 100, 100, 100};
+    std::vector<LargeFileCandidate> candidates;
+    for (std::size_t i = 0; i < std::size(sizes); ++i) candidates.push_back({sizes[i], 0, i});
+    keep_largest(candidates);
+    std::vector<std::size_t> order;
+    for (const auto& c : candidates) order.push_back(c.path);
+    EXPECT_EQ(order, (std::vector<std::size_t>{1, 4, 11, 7, 15, 0, 2, 3, 5, 6, 8, 9, 10, 12, 13, 14, 16, 17, 18, 19}));
+
+    // The scan keeps its files by that rule: the larger one first, then every one of the same size.
     dw::testing::TempTree tree;
-    for (int i = 0; i < 20; ++i) tree.file("same/" + std::to_string(i), 100);
+    std::vector<std::string> same;
+    for (int i = 0; i < 20; ++i) same.push_back(tree.file("same/" + std::to_string(i), 100).filename().string());
     tree.file("same/bigger", 200);
-    std::vector<fs::path> walk_order;
-    dw::fs::walk_tree(tree.root(), dw::fs::WalkOrder::ParentsFirst, [&](const dw::fs::WalkItem& item) {
-        if (item.kind == dw::fs::EntryKind::File && item.size == 100) walk_order.push_back(item.to_path());
-        return dw::fs::WalkControl::Continue;
-    });
     const auto report = scan_ok(tree.root(), 1);
     ASSERT_EQ(report.files.size(), 21u);
     EXPECT_EQ(report.files[0].name, "bigger");
-    for (std::size_t i = 0; i < walk_order.size(); ++i) EXPECT_EQ(report.files[i + 1].path, walk_order[i]);
+    std::vector<std::string> rest = names(report);
+    rest.erase(rest.begin());
+    std::sort(rest.begin(), rest.end());
+    std::sort(same.begin(), same.end());
+    EXPECT_EQ(rest, same);
 }
 
 TEST(LargeFilesScan, AgesInWholeDaysAndNoneForTheFuture) {

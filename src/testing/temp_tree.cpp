@@ -1,4 +1,4 @@
-#include "temp_tree.hpp"
+#include "testing/temp_tree.hpp"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -54,6 +55,19 @@ std::filesystem::path TempTree::file_with(const std::filesystem::path& relative,
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
     if (!out) throw std::runtime_error("cannot write " + path.string());
     return path;
+}
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+void write_file(const std::filesystem::path& path, std::string_view content) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out << content;
 }
 
 std::filesystem::path TempTree::folder(const std::filesystem::path& relative) const {

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/atomic_file.hpp"
+#include "platform/fake/fake_environment.hpp"
+#include "platform/fake/fake_known_folders.hpp"
 #include "platform/linux/xdg_autostart.hpp"
 #include "platform/linux/xdg_known_folders.hpp"
 #include "platform/random.hpp"
-#include "test_support.hpp"
+#include "testing/temp_tree.hpp"
 
 namespace dw {
 namespace {
@@ -36,24 +41,28 @@ TEST(XdgKnownFolders, ReadsTheDownloadFolderFromUserDirs) {
     EXPECT_FALSE(parse_user_dirs_download("XDG_DESKTOP_DIR=\"$HOME/Desktop\"", "/h").has_value());
     EXPECT_FALSE(parse_user_dirs_download("XDG_DOWNLOAD_DIR=\"relative\"", "/h").has_value());
 
-    test::TempDir dir;
-    test::write_file(dir / "cfg" / "user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/Fetched\"\n");
-    FakeEnvironment env{{"HOME", dir.path().string()}, {"XDG_CONFIG_HOME", (dir / "cfg").string()}};
+    dw::testing::TempTree dir;
+    dw::testing::write_file(dir / "cfg" / "user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/Fetched\"\n");
+    FakeEnvironment env{{"HOME", dir.root().string()}, {"XDG_CONFIG_HOME", (dir / "cfg").string()}};
     EXPECT_EQ(*XdgKnownFolders(env).find(KnownFolder::Downloads), dir / "Fetched");
 }
 
 TEST(XdgAutostart, WritesAndRemovesTheLoginEntry) {
-    test::TempDir dir;
+    dw::testing::TempTree dir;
     FakeKnownFolders folders;
-    folders.set(KnownFolder::RoamingAppData, dir.path());
+    folders.set(KnownFolder::RoamingAppData, dir.root());
     XdgAutostart autostart(folders, "/opt/dust wick/bin/dustwick");
     auto entry = dir / "autostart" / "dustwick.desktop";
 
     ASSERT_TRUE(autostart.enable().has_value());
-    std::string text = test::read_file(entry);
+    std::string text = dw::testing::read_file(entry);
     EXPECT_NE(text.find("Exec=\"/opt/dust wick/bin/dustwick\"\n"), std::string::npos) << text;
     EXPECT_NE(text.find("[Desktop Entry]\nType=Application\n"), std::string::npos);
-    ASSERT_TRUE(autostart.enable().has_value());  // again: still one entry
+    ASSERT_TRUE(autostart.enable().has_value());  // again: still one entry, the same
+    std::vector<std::string> entries;
+    for (const auto& e : fs::directory_iterator(entry.parent_path())) entries.push_back(e.path().filename().string());
+    EXPECT_EQ(entries, std::vector<std::string>{"dustwick.desktop"});
+    EXPECT_EQ(dw::testing::read_file(entry), text);
 
     ASSERT_TRUE(autostart.disable().has_value());
     EXPECT_FALSE(fs::exists(entry));
@@ -77,14 +86,14 @@ TEST(XdgAutostart, QuotesTheExecutableForTheExecLine) {
 }
 
 TEST(AtomicFile, ReplacesWholeFileOrNothing) {
-    test::TempDir dir;
+    dw::testing::TempTree dir;
     auto target = dir / "f.json";
     ASSERT_TRUE(write_file_atomically(target, "first").has_value());
     ASSERT_TRUE(write_file_atomically(target, "second").has_value());
-    EXPECT_EQ(test::read_file(target), "second");
+    EXPECT_EQ(dw::testing::read_file(target), "second");
     EXPECT_FALSE(write_file_atomically(dir / "missing" / "f.json", "x").has_value());
     int entries = 0;
-    for ([[maybe_unused]] auto& e : fs::directory_iterator(dir.path())) ++entries;
+    for ([[maybe_unused]] auto& e : fs::directory_iterator(dir.root())) ++entries;
     EXPECT_EQ(entries, 1);
 }
 
