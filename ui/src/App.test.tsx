@@ -387,6 +387,7 @@ describe('automatic update checks', () => {
     expect(fake.callsOf('checkForUpdate')).toHaveLength(3);
     await settle(fake.last('checkForUpdate'), { version: '0.2.0', notes: '' });
     fireEvent.click(screen.getByRole('button', { name: 'See what is new' }));
+    await settle(fake.last('getSettings'), SETTINGS);
     expect(heading()).toBe('Settings');
   });
 

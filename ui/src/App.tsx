@@ -182,11 +182,20 @@ export function App() {
           />
         );
       case 'apps':
-        return <AppUninstallerScreen />;
+        return (
+          <AppUninstallerScreen
+            defaultMode={mode}
+            cleaning={cleanProgress('apps')}
+            onClean={(paths, cleanMode, onFailed) =>
+              startClean({ origin: 'apps', report: null, paths, mode: cleanMode, scope: 'apps', onFailed })
+            }
+          />
+        );
       case 'startup':
         return <StartupItemsScreen />;
       case 'settings':
-        return <SettingsScreen />;
+        // What the screen saves, the frame follows at once: the default clean mode and the update checks.
+        return <SettingsScreen onSaved={setSettings} />;
     }
   }
 

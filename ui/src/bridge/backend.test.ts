@@ -72,6 +72,7 @@ describe('backend client', () => {
       [() => b.listStartupItems(), 'list_startup_items', {}],
       [() => b.setStartupEnabled('run:x', false), 'set_startup_enabled', { id: 'run:x', enabled: false }],
       [() => b.defaultScanRoot(), 'default_scan_root', {}],
+      [() => b.supportAddress(), 'support_address', {}],
       [() => b.cancelScan(), 'cancel_scan', {}],
       [() => b.openSitePage('/help'), 'open_site_page', { path: '/help' }],
       [() => b.canSelfUpdate(), 'can_self_update', {}],

@@ -51,6 +51,8 @@ export interface Backend {
   listStartupItems(): Promise<StartupListing>;
   setStartupEnabled(id: string, enabled: boolean): Promise<unknown>;
   defaultScanRoot(): Promise<string>;
+  /** The address users may write to for help (a build setting); empty when the build has none. */
+  supportAddress(): Promise<string>;
   cancelScan(): Promise<unknown>;
   openSitePage(path: string): Promise<unknown>;
   canSelfUpdate(): Promise<boolean>;
@@ -170,6 +172,10 @@ export function createBackend(transport: Transport): Backend {
     },
     async defaultScanRoot() {
       return (await call('default_scan_root')) as string;
+    },
+    async supportAddress() {
+      const address = await call('support_address');
+      return typeof address === 'string' ? address : '';
     },
     cancelScan() {
       return call('cancel_scan');

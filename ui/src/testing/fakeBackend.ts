@@ -4,7 +4,18 @@
 
 import { vi } from 'vitest';
 import type { Backend, FolderChooserKind } from '../bridge/backend';
-import type { DuplicateGroup, DuplicateReport, JunkCategory, JunkEntry, JunkReport, LargeFile, LargeFilesReport } from '../bridge/records';
+import type {
+  DuplicateGroup,
+  DuplicateReport,
+  InstalledApp,
+  JunkCategory,
+  JunkEntry,
+  JunkReport,
+  LargeFile,
+  LargeFilesReport,
+  Settings,
+  StartupItem,
+} from '../bridge/records';
 
 export interface PendingCall {
   method: keyof Backend;
@@ -43,6 +54,7 @@ export class FakeBackend {
     listStartupItems: this.pending('listStartupItems') as Backend['listStartupItems'],
     setStartupEnabled: this.pending('setStartupEnabled'),
     defaultScanRoot: this.pending('defaultScanRoot') as Backend['defaultScanRoot'],
+    supportAddress: this.pending('supportAddress') as Backend['supportAddress'],
     cancelScan: this.pending('cancelScan'),
     openSitePage: this.pending('openSitePage'),
     canSelfUpdate: this.pending('canSelfUpdate') as Backend['canSelfUpdate'],
@@ -125,3 +137,44 @@ export function dupReport(groups: DuplicateGroup[], extra: Partial<DuplicateRepo
   const wastedBytes = groups.reduce((s, g) => s + g.bytesEach * (g.paths.length - 1), 0);
   return { root: '/home/u', scannedFiles: 10, wastedBytes, groups, ...extra };
 }
+
+export function installedApp(id: string, extra: Partial<InstalledApp> = {}): InstalledApp {
+  return {
+    id,
+    name: id,
+    version: '1.0',
+    path: `/apps/${id}`,
+    appBytes: 0,
+    leftoverBytes: 0,
+    modifiedDaysAgo: null,
+    uninstallCommand: null,
+    removable: true,
+    leftovers: [],
+    ...extra,
+  };
+}
+
+export function startupItem(name: string, extra: Partial<StartupItem> = {}): StartupItem {
+  return {
+    id: `/autostart/${name}.desktop`,
+    name,
+    command: name.toLowerCase(),
+    path: `/autostart/${name}.desktop`,
+    source: 'Startup folder',
+    enabled: true,
+    protected: false,
+    ...extra,
+  };
+}
+
+/** The record with every default of a fresh installation. */
+export const DEFAULT_SETTINGS: Settings = {
+  scheduleEnabled: false,
+  intervalHours: 168,
+  thresholdBytes: 2147483648,
+  launchAtLogin: false,
+  minimiseToTray: true,
+  defaultCleanMode: 'trash',
+  telemetryEnabled: true,
+  autoCheckUpdates: true,
+};
