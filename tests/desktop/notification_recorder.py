@@ -2,8 +2,8 @@
 
     notification_recorder.py LOG
 
-Owns org.freedesktop.Notifications, appends one JSON line per Notify call to LOG, and prints
-"ready" once the name is taken.
+Owns org.freedesktop.Notifications, appends one JSON line per Notify call to LOG (with the icon
+and the desktop entry the sender named), and prints "ready" once the name is taken.
 """
 
 import json
@@ -39,10 +39,11 @@ def main():
 
     def on_call(connection, sender, path, interface, method, params, invocation):
         if method == 'Notify':
-            app_name, _, _, summary, body, _, _, _ = params.unpack()
+            app_name, _, icon, summary, body, _, hints, _ = params.unpack()
             counter[0] += 1
             with open(log_path, 'a') as log:
-                log.write(json.dumps({'app': app_name, 'summary': summary, 'body': body}) + '\n')
+                log.write(json.dumps({'app': app_name, 'summary': summary, 'body': body, 'icon': icon,
+                                      'desktop_entry': hints.get('desktop-entry')}) + '\n')
             invocation.return_value(GLib.Variant('(u)', (counter[0],)))
         elif method == 'GetCapabilities':
             invocation.return_value(GLib.Variant('(as)', (['body'],)))

@@ -15,6 +15,7 @@ import subprocess
 import sys
 import time
 import traceback
+import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -249,6 +250,9 @@ def probe_session(ctx, notifications_log):
         with open(entry) as f:
             text = f.read()
         assert f'Exec="{ctx.probe}"' in text, text
+        # From the build, the entry shows the icon the build rendered, by its path.
+        icons = [line[len('Icon='):] for line in text.splitlines() if line.startswith('Icon=')]
+        assert len(icons) == 1 and icons[0].endswith('.svg') and os.path.isfile(icons[0]), text
 
     def notification_reaches_the_daemon():
         mark = program.mark()
@@ -261,8 +265,12 @@ def probe_session(ctx, notifications_log):
             with open(notifications_log) as f:
                 return [json.loads(line) for line in f]
         notes = wait_until(recorded, 10, 'the notification at the daemon')
-        assert notes == [{'app': 'Dustwick', 'summary': 'Clutter is building up',
-                          'body': 'There is 3.1 GB to clean.'}], notes
+        # Run from the build, the notification shows the icon the build rendered, by its address,
+        # and names no menu entry (only the installed program has one).
+        icon = notes[0].get('icon', '')
+        assert icon.startswith('file://') and os.path.isfile(urllib.parse.unquote(icon[len('file://'):])), icon
+        assert notes == [{'app': 'Dustwick', 'summary': 'Clutter is building up', 'body': 'There is 3.1 GB to clean.',
+                          'icon': icon, 'desktop_entry': None}], notes
 
     def folder_dialog_answers_null_or_the_folder():
         chosen = os.path.join(program.scratch, 'home', 'Photos 2024')

@@ -9,15 +9,19 @@
 #include "platform/linux/gio_recycle_bin.hpp"
 #include "platform/linux/xdg_autostart.hpp"
 #include "platform/linux/xdg_known_folders.hpp"
+#include "platform/program_files.hpp"
 #include "platform/services.hpp"
 
 namespace dw {
 
 class LinuxServices {
 public:
-    // `executable` is what launch at login starts.
+    // `executable` is what launch at login starts; where it lives decides which desktop files
+    // (installed or the build's) the program shows itself with.
     explicit LinuxServices(std::filesystem::path executable)
-        : folders_(environment_), autostart_(folders_, std::move(executable)) {}
+        : files_(locate_program_files(executable)),
+          folders_(environment_),
+          autostart_(folders_, std::move(executable), files_.icon()) {}
     LinuxServices(const LinuxServices&) = delete;
     LinuxServices& operator=(const LinuxServices&) = delete;
 
@@ -35,8 +39,10 @@ public:
     }
 
     const KnownFolders& folders() const { return folders_; }
+    const ProgramFiles& program_files() const { return files_; }
 
 private:
+    ProgramFiles files_;
     ProcessEnvironment environment_;
     XdgKnownFolders folders_;
     GioLinkOpener links_;

@@ -30,15 +30,30 @@ std::string exec_quoted(const std::string& path) {
     return out;
 }
 
+// A string value of the desktop entry format: backslashes and line breaks escaped.
+std::string string_value(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\\') out += "\\\\";
+        else if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else if (c == '\t') out += "\\t";
+        else out += c;
+    }
+    return out;
+}
+
 }  // namespace
 
-std::string autostart_entry_text(const fs::path& executable) {
-    return "[Desktop Entry]\n"
-           "Type=Application\n"
-           "Name=Dustwick\n"
-           "Exec=" + exec_quoted(executable.string()) + "\n"
-           "Terminal=false\n"
-           "X-GNOME-Autostart-enabled=true\n";
+std::string autostart_entry_text(const fs::path& executable, std::string_view icon) {
+    std::string text = "[Desktop Entry]\n"
+                       "Type=Application\n"
+                       "Name=Dustwick\n"
+                       "Exec=" + exec_quoted(executable.string()) + "\n";
+    if (!icon.empty()) text += "Icon=" + string_value(icon) + "\n";
+    text += "Terminal=false\n"
+            "X-GNOME-Autostart-enabled=true\n";
+    return text;
 }
 
 fs::path current_executable() {
@@ -59,7 +74,7 @@ Expected<void, std::string> XdgAutostart::enable() {
     std::error_code ec;
     fs::create_directories(path->parent_path(), ec);
     if (ec) return fail(ec.message());
-    return write_file_atomically(*path, autostart_entry_text(executable_));
+    return write_file_atomically(*path, autostart_entry_text(executable_, icon_));
 }
 
 Expected<void, std::string> XdgAutostart::disable() {
