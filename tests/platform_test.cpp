@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/atomic_file.hpp"
 #include "platform/linux/xdg_autostart.hpp"
@@ -126,6 +129,34 @@ TEST(ProgramFiles, DecidesFromWhereTheExecutableLives) {
         }
     }
     EXPECT_EQ(locate_program_files("", layout).origin, O::None);
+}
+
+// A package upgrade replaces the program's file while it runs; what it names afterwards must be
+// the installed path, not the kernel's "(deleted)" name of the old file.
+TEST(CurrentExecutable, NamesTheReplacedFileByItsPath) {
+    test::TempDir dir;
+    const fs::path program = dir / "bin" / "sleeper";
+    fs::create_directories(program.parent_path());
+    fs::copy_file("/bin/sleep", program);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        execl(program.c_str(), "sleeper", "30", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const fs::path link = "/proc/" + std::to_string(pid) + "/exe";
+    // The child has started the copy once its link names it.
+    for (int i = 0; i < 200 && executable_from_link(link) != program; ++i) usleep(10'000);
+    EXPECT_EQ(executable_from_link(link), program);
+
+    fs::remove(program);  // removed: the kernel's name is all there is
+    EXPECT_EQ(executable_from_link(link), program.string() + " (deleted)");
+    fs::copy_file("/bin/sleep", program);  // upgraded: a new file at the same path
+    EXPECT_EQ(executable_from_link(link), program);
+
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    EXPECT_EQ(executable_from_link("/proc/self/no-such-link"), fs::path());
 }
 
 TEST(ProgramFiles, ThisBuildFindsTheIconItRendered) {

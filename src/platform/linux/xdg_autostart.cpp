@@ -56,11 +56,21 @@ std::string autostart_entry_text(const fs::path& executable, std::string_view ic
     return text;
 }
 
-fs::path current_executable() {
+fs::path executable_from_link(const fs::path& link) {
     std::error_code ec;
-    fs::path p = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? fs::path() : p;
+    fs::path p = fs::read_symlink(link, ec);
+    if (ec) return {};
+    constexpr std::string_view kDeleted = " (deleted)";
+    const std::string& text = p.native();
+    if (text.size() > kDeleted.size() && text.compare(text.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0 &&
+        !fs::exists(p, ec)) {
+        fs::path replaced = text.substr(0, text.size() - kDeleted.size());
+        if (fs::is_regular_file(replaced, ec)) return replaced;
+    }
+    return p;
 }
+
+fs::path current_executable() { return executable_from_link("/proc/self/exe"); }
 
 std::optional<fs::path> XdgAutostart::entry_path() const {
     auto config = folders_.find(KnownFolder::RoamingAppData);
