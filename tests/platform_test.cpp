@@ -100,17 +100,34 @@ TEST(ProgramFiles, DecidesFromWhereTheExecutableLives) {
     };
     using O = ProgramFiles::Origin;
     const std::vector<Case> cases = {
-        {"installed", {"usr/share" / entry, "usr/share" / icon}, "usr/bin/tool", O::Installed, "usr/share" / icon},
+        {"installed",
+         {"usr/share" / entry, "usr/share" / icon},
+         "usr/bin/tool",
+         O::Installed,
+         "usr/share" / icon},
         {"installed without its menu entry", {"usr/share" / icon}, "usr/bin/tool", O::None, {}},
         {"installed without its icon", {"usr/share" / entry}, "usr/bin/tool", O::None, {}},
-        {"in a build folder", {"build/CMakeCache.txt", "build/pkg/share" / icon}, "build/src/shell/tool", O::Build,
+        {"in a build folder",
+         {"build/CMakeCache.txt", "build/pkg/share" / icon},
+         "build/src/shell/tool",
+         O::Build,
          "build/pkg/share" / icon},
-        {"in a build folder that has not rendered the icon", {"build/CMakeCache.txt"}, "build/src/shell/tool", O::None,
+        {"in a build folder that has not rendered the icon",
+         {"build/CMakeCache.txt"},
+         "build/src/shell/tool",
+         O::None,
          {}},
         {"installed into a folder inside a build",
-         {"build/CMakeCache.txt", "build/pkg/share" / icon, "build/stage/share" / entry, "build/stage/share" / icon},
-         "build/stage/bin/tool", O::Installed, "build/stage/share" / icon},
-        {"a copy anywhere else", {"build/CMakeCache.txt", "build/pkg/share" / icon}, "home/bin/tool", O::None, {}},
+         {"build/CMakeCache.txt", "build/pkg/share" / icon, "build/stage/share" / entry,
+          "build/stage/share" / icon},
+         "build/stage/bin/tool",
+         O::Installed,
+         "build/stage/share" / icon},
+        {"a copy anywhere else",
+         {"build/CMakeCache.txt", "build/pkg/share" / icon},
+         "home/bin/tool",
+         O::None,
+         {}},
     };
     for (const Case& c : cases) {
         test::TempDir dir;
@@ -124,7 +141,8 @@ TEST(ProgramFiles, DecidesFromWhereTheExecutableLives) {
         } else {
             EXPECT_EQ(found.icon_file, dir / c.icon_file) << c.name;
             // Installed: named for the theme; from a build: the file itself.
-            EXPECT_EQ(found.icon(), c.origin == O::Installed ? "org.example.Tool" : (dir / c.icon_file).string())
+            EXPECT_EQ(found.icon(),
+                      c.origin == O::Installed ? "org.example.Tool" : (dir / c.icon_file).string())
                 << c.name;
         }
     }

@@ -15,7 +15,7 @@
 namespace dw {
 
 struct ProgramLayout {
-    std::string desktop_id;             // the menu entry's name without ".desktop"; also the icon's name
+    std::string desktop_id;  // the menu entry's name without ".desktop"; also the icon's name
     std::filesystem::path build_share;  // the build's data folder, relative to the build folder
 };
 

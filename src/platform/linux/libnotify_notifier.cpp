@@ -23,7 +23,8 @@ std::string notification_icon(const ProgramFiles& files) {
 
 }  // namespace
 
-Expected<void, std::string> LibnotifyNotifier::init(const std::string& app_name, const ProgramFiles& files) {
+Expected<void, std::string> LibnotifyNotifier::init(const std::string& app_name,
+                                                    const ProgramFiles& files) {
     std::lock_guard lock(mutex_);
     if (!initialised_ && !notify_init(app_name.c_str()))
         return fail(std::string("could not start desktop notifications"));
@@ -36,9 +37,11 @@ Expected<void, std::string> LibnotifyNotifier::init(const std::string& app_name,
 Expected<void, std::string> LibnotifyNotifier::notify(const std::string& title, const std::string& body) {
     std::lock_guard lock(mutex_);
     if (!initialised_) return fail(std::string("desktop notifications are not started"));
-    NotifyNotification* note = notify_notification_new(title.c_str(), body.c_str(), icon_.empty() ? nullptr : icon_.c_str());
+    NotifyNotification* note = notify_notification_new(title.c_str(), body.c_str(),
+                                                       icon_.empty() ? nullptr : icon_.c_str());
     if (!desktop_id_.empty())
-        notify_notification_set_hint(note, "desktop-entry", g_variant_new_string(desktop_id_.c_str()));
+        notify_notification_set_hint(note, "desktop-entry",
+                                     g_variant_new_string(desktop_id_.c_str()));
     GError* error = nullptr;
     bool shown = notify_notification_show(note, &error);
     std::string reason = error ? error->message : "the notification service did not take the notification";

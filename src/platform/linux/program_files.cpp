@@ -46,7 +46,8 @@ ProgramFiles locate_program_files(const fs::path& executable, const ProgramLayou
     // dropped into ~/bin, say) gets nothing from a share folder beside it that is not ours.
     const fs::path share = executable.parent_path().parent_path() / "share";
     const fs::path installed_icon = scalable_icon(share, layout.desktop_id);
-    if (is_file(share / "applications" / (layout.desktop_id + ".desktop")) && is_file(installed_icon)) {
+    if (is_file(share / "applications" / (layout.desktop_id + ".desktop")) &&
+        is_file(installed_icon)) {
         found.origin = ProgramFiles::Origin::Installed;
         found.icon_file = installed_icon;
         return found;

@@ -34,11 +34,13 @@ std::string exec_quoted(const std::string& path) {
 std::string string_value(std::string_view text) {
     std::string out;
     for (char c : text) {
-        if (c == '\\') out += "\\\\";
-        else if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else if (c == '\t') out += "\\t";
-        else out += c;
+        switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default: out += c;
+        }
     }
     return out;
 }
@@ -46,13 +48,10 @@ std::string string_value(std::string_view text) {
 }  // namespace
 
 std::string autostart_entry_text(const fs::path& executable, std::string_view icon) {
-    std::string text = "[Desktop Entry]\n"
-                       "Type=Application\n"
-                       "Name=Dustwick\n"
-                       "Exec=" + exec_quoted(executable.string()) + "\n";
+    std::string text = "[Desktop Entry]\nType=Application\nName=Dustwick\n";
+    text += "Exec=" + exec_quoted(executable.string()) + "\n";
     if (!icon.empty()) text += "Icon=" + string_value(icon) + "\n";
-    text += "Terminal=false\n"
-            "X-GNOME-Autostart-enabled=true\n";
+    text += "Terminal=false\nX-GNOME-Autostart-enabled=true\n";
     return text;
 }
 
@@ -62,7 +61,8 @@ fs::path executable_from_link(const fs::path& link) {
     if (ec) return {};
     constexpr std::string_view kDeleted = " (deleted)";
     const std::string& text = p.native();
-    if (text.size() > kDeleted.size() && text.compare(text.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0 &&
+    if (text.size() > kDeleted.size() &&
+        text.compare(text.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0 &&
         !fs::exists(p, ec)) {
         fs::path replaced = text.substr(0, text.size() - kDeleted.size());
         if (fs::is_regular_file(replaced, ec)) return replaced;
@@ -70,7 +70,9 @@ fs::path executable_from_link(const fs::path& link) {
     return p;
 }
 
-fs::path current_executable() { return executable_from_link("/proc/self/exe"); }
+fs::path current_executable() {
+    return executable_from_link("/proc/self/exe");
+}
 
 std::optional<fs::path> XdgAutostart::entry_path() const {
     auto config = folders_.find(KnownFolder::RoamingAppData);

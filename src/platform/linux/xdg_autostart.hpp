@@ -14,7 +14,8 @@ class XdgAutostart final : public Autostart {
 public:
     // `executable` is the program to start; `folders` gives the configuration folder; `icon` is
     // the entry's icon (a theme name or a full path), none when empty.
-    XdgAutostart(const KnownFolders& folders, std::filesystem::path executable, std::string icon = {})
+    XdgAutostart(const KnownFolders& folders, std::filesystem::path executable,
+                 std::string icon = {})
         : folders_(folders), executable_(std::move(executable)), icon_(std::move(icon)) {}
 
     Expected<void, std::string> enable() override;
@@ -30,7 +31,8 @@ private:
 
 // The desktop entry text that starts `executable` with no arguments, shown with `icon` unless
 // that is empty.
-std::string autostart_entry_text(const std::filesystem::path& executable, std::string_view icon = {});
+std::string autostart_entry_text(const std::filesystem::path& executable,
+                                 std::string_view icon = {});
 
 // The full path of the running executable.
 std::filesystem::path current_executable();
