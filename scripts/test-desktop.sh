@@ -19,10 +19,12 @@ log="$build_dir/desktop-suite.log"
 PYTHONDONTWRITEBYTECODE=1 timeout 300 xvfb-run -a -s "-screen 0 1600x1000x24" \
     dbus-run-session -- /usr/bin/python3 "$root/tests/desktop/run_desktop_suite.py" "$build_dir" 2>&1 |
     grep --line-buffered -v '^dbus-daemon\[' | tee "$log"
-summary=$(tail -n 1 "$log")
-if ! grep -qE '^[0-9]+ passed, [0-9]+ failed$' <<<"$summary"; then
+# Helpers the session bus started may still report the X server going away after the summary.
+summary=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$log" | tail -n 1)
+if [ -z "$summary" ]; then
     echo "the desktop suite did not finish"
     echo "0 passed, 1 failed"
     exit 1
 fi
+echo "$summary"
 [[ "$summary" == *" 0 failed" ]]

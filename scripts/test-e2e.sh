@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the page's browser tests (ui/e2e) in Debian's Chromium against the built dustwick-web.
 # Needs a finished scripts/setup.sh (chromium, the page's npm modules, build/). Screenshots go to
-# build/e2e-screenshots. Ends with one line "N passed, N failed".
+# build/e2e-screenshots. Ends with "N skipped", then "N passed, N failed".
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="${BUILD_DIR:-$root/build}"
@@ -14,6 +14,7 @@ missing=""
 [ -d "$root/ui/node_modules/playwright-core" ] || missing="$missing ui/node_modules (run scripts/setup.sh)"
 if [ -n "$missing" ]; then
     echo "browser tests cannot run; missing:$missing"
+    echo "0 skipped"
     echo "0 passed, 1 failed"
     exit 1
 fi
@@ -29,18 +30,10 @@ export DW_E2E_SCREENSHOTS="$build_dir/e2e-screenshots" DW_E2E_SCRATCH="$build_di
     --reporter=default --reporter=json --outputFile="$report") 2>&1 | tee "$log"
 status=${PIPESTATUS[0]}
 
-passed=0
-failed=1
-if [ -f "$report" ]; then
-    read -r passed failed < <(node -e '
-        const r = require(process.argv[1]);
-        // A suite whose set-up failed reports its tests as skipped: count it as one failure.
-        const broken = r.numFailedTests === 0 && (r.numFailedTestSuites > 0 || r.numRuntimeErrorTestSuites > 0) ? 1 : 0;
-        console.log(r.numPassedTests, r.numFailedTests + broken);' "$report")
-fi
-if [ "$status" -ne 0 ] && [ "$failed" -eq 0 ]; then failed=1; fi
+read -r passed failed skipped < <(node "$root/scripts/vitest-counts.mjs" "$report" "$status")
 
 grep -h '\[load\] page loaded' "$log" | sed 's/.*\[load\]/load and first click:/' || true
 echo "screenshots: $build_dir/e2e-screenshots"
+echo "$skipped skipped"
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "hashing/blake3_hasher.hpp"
-#include "temp_tree.hpp"
+#include "testing/temp_tree.hpp"
 
 namespace {
 

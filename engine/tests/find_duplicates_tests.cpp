@@ -3,12 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <vector>
 
 #include "duplicates/find_duplicates.hpp"
-#include "temp_tree.hpp"
+#include "testing/temp_tree.hpp"
 
 namespace {
 
@@ -153,17 +154,35 @@ TEST(FindDuplicates, KeepsTheThousandMostWastefulGroupsDeterministically) {
     }
     tree.file("tie/1a", 2100, 200);
     tree.file("tie/1b", 2100, 200);
-    const auto first = search_ok(tree.root());
-    ASSERT_EQ(first.groups.size(), 1000u);
-    EXPECT_EQ(first.groups.front().bytes_each, 3000u);
-    // The two smallest groups (sizes 2000 and 2001) are dropped; one of the two 2100 groups stays
-    // behind the other in a fixed order.
-    for (const auto& g : first.groups) EXPECT_GE(g.bytes_each, 2002u);
+    const auto report = search_ok(tree.root());
+    ASSERT_EQ(report.groups.size(), 1000u);
+    // Most wasteful first: sizes 3000 down to 2002, the two smallest groups (2000 and 2001) dropped,
+    // and two groups of 2100 side by side. Which of those two comes first is the order the walk met
+    // their first files, that is the system's listing order; the rules that keep it are checked on
+    // fixed input (WasteOrder, SizeRuns, DigestBuckets).
+    const auto groups = names_of(report, tree.root());
     std::uint64_t waste = 0;
-    for (const auto& g : first.groups) waste += g.waste();
-    EXPECT_EQ(first.wasted_bytes, waste);
-    const auto second = search_ok(tree.root());
-    EXPECT_EQ(names_of(first, tree.root()), names_of(second, tree.root()));
+    std::size_t at = 0;
+    for (std::uint64_t size = 3000; size >= 2002; --size) {
+        const int i = static_cast<int>(size - 2000);
+        const std::vector<std::string> pair{"d" + std::to_string(i % 7) + "/" + std::to_string(i) + "a",
+                                            "e" + std::to_string(i % 5) + "/" + std::to_string(i) + "b"};
+        if (size == 2100) {
+            ASSERT_EQ(report.groups[at + 1].bytes_each, 2100u);
+            std::vector<std::vector<std::string>> tied{groups[at], groups[at + 1]};
+            std::sort(tied.begin(), tied.end());
+            EXPECT_EQ(tied, (std::vector<std::vector<std::string>>{pair, {"tie/1a", "tie/1b"}}));
+            waste += 2 * size;
+            at += 2;
+            continue;
+        }
+        ASSERT_EQ(report.groups[at].bytes_each, size) << at;
+        EXPECT_EQ(groups[at], pair) << size;
+        waste += size;
+        ++at;
+    }
+    EXPECT_EQ(at, 1000u);
+    EXPECT_EQ(report.wasted_bytes, waste);
 }
 
 TEST(FindDuplicates, ProgressEvery256WalkedAnd64HashedFilesWithNoFinalEvent) {

@@ -1,9 +1,11 @@
 // The threads back-end work runs on.
 //
-//   TaskPool        a fixed set of threads for worker commands and usage-event sends
-//   BlockingRunner  one thread per heavy job (scans, cleans) so such jobs never starve the pool
-//   UiDispatcher    what the window's event loop offers: run a job on the UI thread
-//   EventLoopThread a UI thread of our own, for shells without a toolkit loop
+//   JobQueue            jobs waiting for a thread, in order
+//   JobQueueThread      one thread running a queue: the UI thread of shells without a toolkit loop
+//   TaskPool            a fixed set of threads for worker commands and usage-event sends
+//   BlockingRunner      one thread per heavy job (scans, cleans) so such jobs never starve the pool
+//   UiDispatcher        what the window's event loop offers: run a job on the UI thread
+//   JobQueueDispatcher  the UiDispatcher of a JobQueueThread
 #pragma once
 
 #include <condition_variable>

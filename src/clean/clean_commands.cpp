@@ -2,6 +2,7 @@
 
 #include "clean/clean_files.hpp"
 #include "clean/clean_scope.hpp"
+#include "fs/path_text.hpp"
 #include "lib/app_state.hpp"
 #include "platform/services.hpp"
 #include "scan/progress_pacer.hpp"
@@ -25,7 +26,7 @@ void register_clean_commands(CommandBridge& bridge) {
 
             std::vector<std::filesystem::path> paths;
             paths.reserve(path_texts.size());
-            for (const auto& t : path_texts) paths.push_back(path_from_text(t));
+            for (const auto& t : path_texts) paths.push_back(dw::fs::path_from_text(t));
 
             return CommandReply::blocking([ctx, paths = std::move(paths), mode = *mode, roots = std::move(*roots),
                                            scope = std::move(scope)]() -> CommandOutcome {

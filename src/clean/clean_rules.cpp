@@ -32,6 +32,4 @@ bool inside_any(const stdfs::path& path, const std::vector<stdfs::path>& roots) 
     return false;
 }
 
-stdfs::path path_from_text(const std::string& text) { return stdfs::path(std::u8string(text.begin(), text.end())); }
-
 }  // namespace dw

@@ -1,8 +1,7 @@
-// The rules of a clean that need no disk: modes, the scope test and path text.
+// The rules of a clean that need no disk: modes and the scope test.
 //
 //   CleanMode, parse_clean_mode   "permanent" or "trash", exactly
 //   strictly_inside               component-wise proper-ancestor test
-//   path_from_text                a path as the page sends it
 #pragma once
 
 #include <filesystem>
@@ -24,7 +23,5 @@ bool strictly_inside(const std::filesystem::path& path, const std::filesystem::p
 
 // True when any of `roots` contains `path` strictly.
 bool inside_any(const std::filesystem::path& path, const std::vector<std::filesystem::path>& roots);
-
-std::filesystem::path path_from_text(const std::string& text);
 
 }  // namespace dw

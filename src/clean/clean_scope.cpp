@@ -11,7 +11,7 @@ namespace stdfs = std::filesystem;
 Expected<std::vector<stdfs::path>, std::string> scope_roots(std::string_view scope, const AppState& state,
                                                             const Services& services) {
     std::vector<stdfs::path> roots;
-    if (scope == "junk") return all_junk_locations(junk_categories(*services.folders, *services.environment));
+    if (scope == "junk") return scan::all_junk_locations(scan::junk_categories(*services.folders, *services.environment));
     if (scope == "duplicates" || scope == "largeFiles") {
         auto root = scope == "duplicates" ? state.duplicates_root.get() : state.large_files_root.get();
         if (root) roots.push_back(*root);

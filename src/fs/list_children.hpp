@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "common/result.hpp"
@@ -14,7 +15,7 @@ struct ChildEntry {
     std::filesystem::path path;
     std::filesystem::path name;
     EntryAttributes attributes;  // read without following links
-    std::string error;           // the system's text when the attributes could not be read
+    std::error_code error;       // set when the attributes could not be read
 };
 
 // Children in the order the system lists them. The folder itself may be reached through links;

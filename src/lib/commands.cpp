@@ -3,6 +3,8 @@
 #include "lib/app_state.hpp"
 #include "clean/clean_commands.hpp"
 #include "lib/site_pages.hpp"
+#include "platform/services.hpp"
+#include "platform/update_installer.hpp"
 #include "scan/folder_scan_commands.hpp"
 #include "scan/junk_commands.hpp"
 #include "settings/settings_commands.hpp"
@@ -19,6 +21,14 @@ void register_cancel_scan(CommandBridge& bridge) {
     });
 }
 
+void register_can_self_update(CommandBridge& bridge) {
+    // False sends the user to the download page: this copy cannot be replaced from here.
+    bridge.register_command("can_self_update", RunsOn::UiThread, std::tuple<>{},
+                            [](CommandContext& ctx) -> CommandReply {
+                                return Json(ctx.services.installer && ctx.services.installer->can_install_in_place());
+                            });
+}
+
 }  // namespace
 
 void register_all_commands(CommandBridge& bridge) {
@@ -28,6 +38,7 @@ void register_all_commands(CommandBridge& bridge) {
     register_clean_commands(bridge);
     register_site_commands(bridge);
     register_settings_commands(bridge);
+    register_can_self_update(bridge);
     register_systools_commands(bridge);
 }
 

@@ -10,6 +10,7 @@ class Autostart;
 class LinkOpener;
 class Notifier;
 class RecycleBin;
+class UpdateInstaller;
 class Registry;
 class ProcessLauncher;
 
@@ -20,6 +21,7 @@ struct Services {
     LinkOpener* links = nullptr;
     Notifier* notifier = nullptr;
     RecycleBin* recycle_bin = nullptr;
+    UpdateInstaller* installer = nullptr;  // none: the program cannot update itself
     Registry* registry = nullptr;  // Windows only
     ProcessLauncher* launcher = nullptr;
 };

@@ -3,10 +3,10 @@
 #include "duplicates/find_duplicates.hpp"
 #include "fs/path_text.hpp"
 #include "lib/app_state.hpp"
-#include "scan/folder_scan_json.hpp"
 #include "scan/large_files.hpp"
-#include "scan/large_files_root.hpp"
 #include "scan/progress_pacer.hpp"
+#include "scan/scan_json.hpp"
+#include "scan/scan_root.hpp"
 
 namespace dw {
 

@@ -5,6 +5,7 @@
 #include "platform/services.hpp"
 #include "scan/junk_scan.hpp"
 #include "scan/progress_pacer.hpp"
+#include "scan/scan_json.hpp"
 #include "telemetry/buckets.hpp"
 
 namespace dw {
@@ -13,9 +14,9 @@ void register_junk_commands(CommandBridge& bridge) {
     bridge.register_command("scan_junk", RunsOn::Worker, std::tuple<>{}, [](CommandContext& ctx) -> CommandReply {
         ctx.state.cancel_flag.store(false);
         return CommandReply::blocking([ctx]() -> CommandOutcome {
-            auto table = junk_categories(*ctx.services.folders, *ctx.services.environment);
+            auto table = scan::junk_categories(*ctx.services.folders, *ctx.services.environment);
             ProgressPacer pacer;
-            auto report = run_junk_scan(
+            auto report = scan::run_junk_scan(
                 table,
                 [&](std::uint8_t percent, const std::filesystem::path& current) {
                     if (pacer.ready())

@@ -4,7 +4,7 @@
 
 #include "fs/path_query.hpp"
 
-namespace dw {
+namespace dw::scan {
 namespace stdfs = std::filesystem;
 namespace {
 
@@ -160,4 +160,4 @@ bool has_junk_extension(std::string_view name, std::span<const std::string_view>
     return false;
 }
 
-}  // namespace dw
+}  // namespace dw::scan

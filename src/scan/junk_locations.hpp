@@ -16,7 +16,7 @@
 #include "platform/environment.hpp"
 #include "platform/known_folders.hpp"
 
-namespace dw {
+namespace dw::scan {
 
 struct JunkLocation {
     std::filesystem::path path;
@@ -45,4 +45,4 @@ bool has_junk_extension(std::string_view lowercase_name, std::span<const std::st
 // Component-wise equality, ignoring a trailing separator.
 bool same_location(const std::filesystem::path& a, const std::filesystem::path& b);
 
-}  // namespace dw
+}  // namespace dw::scan

@@ -9,7 +9,7 @@
 #include "fs/path_text.hpp"
 #include "fs/walk.hpp"
 
-namespace dw {
+namespace dw::scan {
 namespace {
 
 constexpr std::int64_t kRecentTicks = 6'000'000'000;  // ten minutes in 100 ns ticks
@@ -80,7 +80,7 @@ Expected<JunkReport, TaskError> run_junk_scan(const std::vector<JunkCategory>& t
             const std::uint8_t percent = location_percent(k, steps);
             for (const auto& child : *children) {
                 if (cancel.load()) return fail(TaskError::cancelled());
-                if (!child.error.empty() || child.attributes.kind == dw::fs::EntryKind::Unknown) {
+                if (child.error || child.attributes.kind == dw::fs::EntryKind::Unknown) {
                     ++out.locked_count;
                     continue;
                 }
@@ -129,32 +129,4 @@ Expected<JunkReport, TaskError> run_junk_scan(const std::vector<JunkCategory>& t
     return report;
 }
 
-Json junk_report_to_json(const JunkReport& report) {
-    Json categories = Json::array();
-    for (const auto& c : report.categories) {
-        Json entries = Json::array();
-        for (const auto& e : c.entries) {
-            Json j = Json::object();
-            j["path"] = dw::fs::path_to_text(e.path);
-            j["name"] = dw::fs::path_to_text(e.name);
-            j["bytes"] = e.bytes;
-            j["files"] = e.files;
-            j["isDir"] = e.is_dir;
-            entries.push_back(std::move(j));
-        }
-        Json j = Json::object();
-        j["id"] = std::string(c.id);
-        j["name"] = std::string(c.name);
-        j["totalBytes"] = c.total_bytes;
-        j["lockedCount"] = c.locked_count;
-        j["entries"] = std::move(entries);
-        j["defaultSelected"] = c.default_selected;
-        categories.push_back(std::move(j));
-    }
-    Json out = Json::object();
-    out["categories"] = std::move(categories);
-    out["totalBytes"] = report.total_bytes;
-    return out;
-}
-
-}  // namespace dw
+}  // namespace dw::scan

@@ -2,7 +2,6 @@
 //
 //   JunkEntry / JunkCategoryReport / JunkReport   the report
 //   run_junk_scan                                 the scan over a resolved location table
-//   junk_report_to_json                           the report as the page receives it
 #pragma once
 
 #include <atomic>
@@ -13,12 +12,11 @@
 #include <string_view>
 #include <vector>
 
-#include "bridge/json.hpp"
 #include "common/result.hpp"
 #include "common/task_error.hpp"
 #include "scan/junk_locations.hpp"
 
-namespace dw {
+namespace dw::scan {
 
 struct JunkEntry {
     std::filesystem::path path;
@@ -58,6 +56,4 @@ std::uint8_t location_percent(std::uint64_t k, std::uint64_t steps);
 // `scan_start` (both in 100 ns ticks). Times after the scan's start count as old.
 bool is_recent(std::int64_t modified_ticks, std::int64_t scan_start_ticks);
 
-Json junk_report_to_json(const JunkReport& report);
-
-}  // namespace dw
+}  // namespace dw::scan

@@ -11,16 +11,15 @@ namespace dw::scan {
 
 namespace {
 
-// A qualifying file as the walk met it; only the kept ones become LargeFile records.
-struct Candidate {
-    std::uint64_t bytes;
-    dw::fs::FileTime last_write;
-    std::size_t path;  // offset into the path store
-};
-
 bool is_pruned_folder(dw::fs::NativeView name) { return name == ".git" || name == "node_modules"; }
 
 }  // namespace
+
+void keep_largest(std::vector<LargeFileCandidate>& candidates) {
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const LargeFileCandidate& a, const LargeFileCandidate& b) { return a.bytes > b.bytes; });
+    if (candidates.size() > kMaxLargeFiles) candidates.resize(kMaxLargeFiles);
+}
 
 dw::Expected<LargeFilesReport, dw::TaskError> run_large_files_scan(const std::filesystem::path& canonical_root,
                                                                    std::uint64_t min_bytes,
@@ -28,7 +27,7 @@ dw::Expected<LargeFilesReport, dw::TaskError> run_large_files_scan(const std::fi
                                                                    const LargeFilesProgress& progress) {
     const dw::fs::FileTime started = dw::fs::now_file_time();
     std::uint64_t seen = 0;
-    std::vector<Candidate> candidates;
+    std::vector<LargeFileCandidate> candidates;
     dw::fs::NativeString paths;  // NUL-separated paths of the candidates
 
     const bool completed = dw::fs::walk_tree(
@@ -48,15 +47,13 @@ dw::Expected<LargeFilesReport, dw::TaskError> run_large_files_scan(const std::fi
         [](const dw::fs::WalkItem& folder) { return is_pruned_folder(folder.name); });
     if (!completed) return dw::fail(dw::TaskError::cancelled());
 
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const Candidate& a, const Candidate& b) { return a.bytes > b.bytes; });
-    if (candidates.size() > kMaxLargeFiles) candidates.resize(kMaxLargeFiles);
+    keep_largest(candidates);
 
     LargeFilesReport report;
     report.root = canonical_root;
     report.scanned_files = seen;
     report.files.reserve(candidates.size());
-    for (const Candidate& candidate : candidates) {
+    for (const LargeFileCandidate& candidate : candidates) {
         LargeFile file;
         file.path = std::filesystem::path(dw::fs::NativeString(paths.c_str() + candidate.path));
         file.name = file.path.filename();

@@ -11,6 +11,7 @@
 
 #include "common/result.hpp"
 #include "common/task_error.hpp"
+#include "fs/entry.hpp"
 
 namespace dw::scan {
 
@@ -32,6 +33,17 @@ struct LargeFilesReport {
     std::uint64_t total_bytes = 0;  // of the files kept in `files`
     std::vector<LargeFile> files;   // largest first, walk order among equal sizes, at most 500
 };
+
+// A file the walk kept, before the largest are chosen. Only those become LargeFile records.
+struct LargeFileCandidate {
+    std::uint64_t bytes = 0;
+    dw::fs::FileTime last_write = 0;
+    std::size_t path = 0;  // where its path starts in the walk's path store
+};
+
+// Orders `candidates` largest first, equal sizes in the order the walk met them, and keeps the
+// first kMaxLargeFiles.
+void keep_largest(std::vector<LargeFileCandidate>& candidates);
 
 // Called with the number of files seen and the path of the file just counted, at every multiple
 // of 512 files; the caller decides which reports to pass on.

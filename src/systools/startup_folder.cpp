@@ -9,14 +9,10 @@
 namespace dw {
 namespace stdfs = std::filesystem;
 
-stdfs::path path_from_item_text(std::string_view text) {
-    return stdfs::path(std::u8string(text.begin(), text.end()));
-}
-
 namespace {
 
 bool is_file_following_links(const dw::fs::ChildEntry& child) {
-    if (!child.error.empty()) return false;
+    if (child.error) return false;
     if (child.attributes.kind == dw::fs::EntryKind::File) return true;
     if (child.attributes.kind != dw::fs::EntryKind::Link) return false;
     auto target = dw::fs::read_attributes_following(child.path);
@@ -69,7 +65,7 @@ Expected<void, TaskError> switch_startup_file(const std::vector<StartupFolder>& 
                                               bool enabled,
                                               const std::function<bool(const stdfs::path&)>& keeps_itself_off) {
     const TaskError outside = TaskError::outside_scope(std::string(id));
-    const stdfs::path path = path_from_item_text(id);
+    const stdfs::path path = dw::fs::path_from_text(std::string(id));
     // Only the files the listing shows can be switched: a file directly in a startup folder or
     // directly in its disabled folder. "." and ".." parts could otherwise walk out of the folder
     // while still looking as if they lay inside it.

@@ -2,7 +2,6 @@
 // beside it and back. Shared by every platform; what a file says about itself is the caller's.
 //
 //   StartupFileInfo, DescribeStartupFile   what one file contributes to the listing
-//   path_from_item_text                    an item's path text back as a path
 //   list_startup_folder                    a folder's items, then those of its disabled folder
 //   switch_startup_file                    the move that switches a file item
 #pragma once
@@ -29,8 +28,6 @@ struct StartupFileInfo {
 // the file is not a startup file of the platform.
 using DescribeStartupFile =
     std::function<std::optional<StartupFileInfo>(const std::filesystem::path& file, const std::string& extension)>;
-
-std::filesystem::path path_from_item_text(std::string_view text);
 
 // The folder's files with "enabled" unless the file switches itself off, then (for a folder that
 // is not protected) the files of its disabled folder, switched off. Only files count (links

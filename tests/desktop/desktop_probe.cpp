@@ -3,6 +3,9 @@
 // Beside the program's own commands it has two test commands:
 //   probe_emit_from_worker   emits "probe-worker-event" {"onUiThread": bool} from a pool thread
 //   probe_notify             shows a desktop notification {title, body} through the notifier
+// Its scheduled scans wait a fraction of a second instead of 30 s and 15 minutes, and its
+// updater takes its address and release key from DUSTWICK_PROBE_UPDATE_ENDPOINT and
+// DUSTWICK_PROBE_UPDATE_KEY when they are set.
 // It reports its process id when it starts, and how the program ended when it ends.
 // A script added to the page reports, as one JSON line each on standard output, what reaches
 // the page's channel functions (reply, event, drop), the document starting (with its origin
@@ -12,13 +15,16 @@
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
 #include "lib/application.hpp"
 #include "platform/notifier.hpp"
 #include "platform/services.hpp"
+#include "schedule/schedule_rules.hpp"
 #include "shell/gtk/desktop_program.hpp"
 
 namespace {
@@ -129,6 +135,16 @@ int main(int argc, char** argv) {
         g_unix_fd_add(STDIN_FILENO, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR), on_input, &input);
     };
     hooks.page_message = [](const dw::Json& message) { print_line(dw::Json{{"kind", "message"}, {"message", message}}); };
+    hooks.schedule = [](dw::ScheduleOptions& options) {
+        options.wait_length = [](std::chrono::seconds nominal) {
+            using namespace std::chrono_literals;
+            return nominal == dw::kFirstPassDelay ? 300ms : 700ms;
+        };
+    };
+    hooks.update_config = [](dw::UpdateConfig& config) {
+        if (const char* endpoint = std::getenv("DUSTWICK_PROBE_UPDATE_ENDPOINT")) config.endpoint = endpoint;
+        if (const char* key = std::getenv("DUSTWICK_PROBE_UPDATE_KEY")) config.public_key = key;
+    };
 
     dw::DesktopExit exit = dw::run_desktop(argc, argv, hooks);
     print_line(dw::Json{{"kind", "exit"}, {"code", exit.code}, {"restart", exit.restart}});

@@ -2,9 +2,12 @@
 
     run_desktop_suite.py BUILD_DIR
 
-Runs `dustwick` (the shipped program) for the window, close and tray-open checks, and
-`dustwick-desktop-probe` (the same program with a page probe and two test commands) for
-everything that must be seen from inside the page. Screenshots go to BUILD_DIR/desktop-screenshots.
+Runs `dustwick` (the shipped program) for the window, close and tray-open checks,
+`dustwick-desktop-probe` (the same program with a page probe, two test commands, quick
+scheduled scans and an updater pointed at a local site) for everything that must be seen from
+inside the page, and `dustwick-web` for its notifications over the session bus. A minimal tray
+host (tray_host.py) runs on the private bus for the checks that hide the window, and is stopped
+for those that need none. Screenshots go to BUILD_DIR/desktop-screenshots.
 Prints one line per check and ends with "N passed, N failed".
 """
 
@@ -20,7 +23,8 @@ import urllib.parse
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from harness.program import Program, wait_until  # noqa: E402
-from harness.tray import SessionBus, TrayItem  # noqa: E402
+from harness.release_site import ReleaseSite  # noqa: E402
+from harness.tray import SessionBus, TrayHost, TrayItem  # noqa: E402
 from harness.x11 import Screen  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -30,9 +34,14 @@ ALL_SETTINGS = {
 }
 
 
+SWITCHED_OFF = 'Updates are switched off in this build of Dustwick. New versions are on the Dustwick web site.'
+CLUTTER = 'Clutter is building up'
+
+
 class Context:
     def __init__(self, build_dir):
         self.dustwick = os.path.join(build_dir, 'src', 'shell', 'dustwick')
+        self.dustwick_web = os.path.join(build_dir, 'src', 'shell', 'dustwick-web')
         self.probe = os.path.join(build_dir, 'tests', 'desktop', 'dustwick-desktop-probe')
         self.work = os.path.join(build_dir, 'desktop-tests')
         self.shots = os.path.join(build_dir, 'desktop-screenshots')
@@ -41,6 +50,7 @@ class Context:
             os.makedirs(folder)
         self.screen = Screen()
         self.bus = SessionBus()
+        self.host = TrayHost(self.bus)
         self.passed = 0
         self.failed = 0
         self.measurements = []
@@ -72,6 +82,15 @@ class Context:
 
     def tray(self, program):
         return wait_until(lambda: TrayItem.of_process(self.bus, program.pid), 10, 'the tray icon on the bus')
+
+    def tray_shown(self, program):
+        """The program's tray icon, once the tray host has taken it and the program has heard so."""
+        tray = self.tray(program)
+        wait_until(lambda: self.host.shows(tray), 10, 'the tray host to show the icon')
+        # The host answered before listing the icon, and the program serves its bus in order:
+        # once it answers this call it has read the host's answer too.
+        tray.prop('Id')
+        return tray
 
 
 # --- helpers -----------------------------------------------------------------------------------
@@ -131,6 +150,27 @@ def is_message(command):
     return lambda r: r.get('kind') == 'message' and r['message'].get('cmd') == command
 
 
+def recorded_notifications(log, pid):
+    """What the notification recorder was given by the process `pid`."""
+    if not os.path.exists(log):
+        return []
+    with open(log) as f:
+        return [note for note in map(json.loads, f) if note['pid'] == pid]
+
+
+def size_text(total):
+    """The scheduled-scan notification's size text: GB with one decimal from 2^30 bytes, else MB."""
+    gib, mib = 1 << 30, 1 << 20
+    if total >= gib:
+        tenths = (total // gib) * 10 + ((total % gib) * 10 + gib // 2) // gib
+        return f'{tenths // 10}.{tenths % 10} GB'
+    return f'{(total + mib // 2) // mib} MB'
+
+
+def clutter_body(total):
+    return f'Dustwick found {size_text(total)} that could be cleaned up. Open the app to review it.'
+
+
 # --- the shipped program ------------------------------------------------------------------------
 
 
@@ -162,9 +202,10 @@ def window_session(ctx):
     def close_hides_with_no_settings_file_and_tray_opens_again():
         window = state['window']
         assert not os.path.exists(program.settings_path())
+        tray = ctx.tray_shown(program)
         screen.request_close(window)
         ctx.wait_hidden(window)
-        tray = ctx.tray(program)  # answering over the bus: the process lives on
+        assert ctx.tray(program).name == tray.name  # answering over the bus: the process lives on
         assert program.alive()
         tray.click('Open Dustwick')
         wait_until(lambda: screen.viewable(window), 10, 'the window shown again')
@@ -197,6 +238,43 @@ def window_session(ctx):
         program.stop()
 
 
+def tray_host_session(ctx):
+    """A close hides the window only where the tray icon can bring it back. Stops the tray host."""
+    screen = ctx.screen
+
+    def host_leaving_brings_the_hidden_window_back():
+        program = Program(ctx.dustwick, ctx.work)
+        try:
+            window = ctx.main_window(program)
+            ctx.tray_shown(program)
+            screen.request_close(window)
+            ctx.wait_hidden(window)
+            ctx.host.stop()
+            wait_until(lambda: screen.viewable(window), 10, 'the window shown again')
+            screen.request_close(window)  # no tray host now: the close quits
+            assert program.wait_exit() == 0, program.stderr()
+        finally:
+            program.stop()
+
+    def close_without_a_tray_host_ends_the_program_with_0():
+        program = Program(ctx.dustwick, ctx.work)  # no settings file: minimiseToTray is on
+        try:
+            window = ctx.main_window(program)
+            tray = ctx.tray(program)  # the icon is on the bus, but no host shows it
+            assert not ctx.bus.has_name(TrayHost.NAME)
+            screen.screenshot(window, os.path.join(ctx.shots, 'no-tray-host.png'))
+            screen.request_close(window)
+            assert program.wait_exit() == 0, program.stderr()
+            assert not ctx.bus.has_name(tray.name), 'the tray icon outlived the program'
+        finally:
+            program.stop()
+
+    ctx.check('the tray host leaving brings the hidden window back; the next close quits with 0',
+              host_leaving_brings_the_hidden_window_back)
+    ctx.check('with no tray host a close ends the program with 0, whatever minimiseToTray says',
+              close_without_a_tray_host_ends_the_program_with_0)
+
+
 # --- the probe build ----------------------------------------------------------------------------
 
 
@@ -213,6 +291,38 @@ def probe_session(ctx, notifications_log):
         ctx.measure('start to first rendered page (probe build)', f'{rendered["_seen"] - program.started:.2f} s')
         ctx.measure('PSS of the whole process tree after the first render (probe build)', tree_memory(program.pid))
         state['window'] = ctx.main_window(program)
+
+    def reload_keys_and_the_browser_menu_do_nothing():
+        window = state['window']
+        documents = len(program.find(lambda r: r.get('kind') == 'document'))
+        x, y, width, height = screen.geometry(window)
+        subprocess.run(['xdotool', 'windowfocus', '--sync', str(window.id)], check=True)
+        subprocess.run(['xdotool', 'key', 'F5', 'ctrl+r', 'ctrl+shift+r'], check=True)
+        # A right click on the page's own background.
+        subprocess.run(['xdotool', 'mousemove', str(x + width - 80), str(y + height - 40), 'click', '3'], check=True)
+        time.sleep(1.5)  # long enough for a reload or a menu to show
+        menus = screen.popup_menus()
+        if menus:
+            screen.screenshot(menus[0], os.path.join(ctx.shots, 'unwanted-context-menu.png'))
+            subprocess.run(['xdotool', 'key', 'Escape'], check=True)
+        assert not menus, 'the view opened its own context menu'
+        assert len(program.find(lambda r: r.get('kind') == 'document')) == documents, 'the page was reloaded'
+
+        # A text field keeps its editing menu.
+        program.run_script("""
+            const field = document.createElement('input');
+            field.id = 'probe-field'; field.value = 'some text';
+            field.style = 'position:fixed;left:300px;top:300px;width:200px;z-index:9';
+            document.body.appendChild(field);""")
+        time.sleep(0.3)
+        subprocess.run(['xdotool', 'mousemove', str(x + 400), str(y + 310), 'click', '3'], check=True)
+        try:
+            menu = wait_until(screen.popup_menus, 5, "the text field's menu")[0]
+            screen.screenshot(menu, os.path.join(ctx.shots, 'text-field-menu.png'))
+        finally:
+            subprocess.run(['xdotool', 'key', 'Escape'], check=True)
+            program.run_script("document.getElementById('probe-field').remove();")
+        wait_until(lambda: not screen.popup_menus(), 5, 'the menu to close')
 
     def command_round_trip():
         asked = program.wait_for(is_message('get_settings'), "the page's own get_settings call")
@@ -233,9 +343,9 @@ def probe_session(ctx, notifications_log):
 
     def shell_commands_answer():
         mark = program.mark()
-        unavailable = {'error': 'Updates are not available in this version of Dustwick.'}
-        cases = [(900020, 'shell:check_update', unavailable),
-                 (900021, 'shell:download_and_install', unavailable),
+        switched_off = {'error': SWITCHED_OFF}  # the test build carries no release key
+        cases = [(900020, 'shell:check_update', switched_off),
+                 (900021, 'shell:download_and_install', switched_off),
                  (900022, 'shell:nope', {'error': 'Command shell:nope not found'})]
         for call_id, command, _ in cases:
             program.post(call_id, command, {'version': '9.9.9'} if 'download' in command else {})
@@ -259,18 +369,35 @@ def probe_session(ctx, notifications_log):
         program.post(900030, 'probe_notify', {'title': 'Clutter is building up', 'body': 'There is 3.1 GB to clean.'})
         assert program.wait_reply(900030, mark) == {'ok': None}
 
-        def recorded():
-            if not os.path.exists(notifications_log):
-                return None
-            with open(notifications_log) as f:
-                return [json.loads(line) for line in f]
-        notes = wait_until(recorded, 10, 'the notification at the daemon')
+        notes = wait_until(lambda: recorded_notifications(notifications_log, program.pid), 10,
+                           'the notification at the daemon')
         # Run from the build, the notification shows the icon the build rendered, by its address,
         # and names no menu entry (only the installed program has one).
         icon = notes[0].get('icon', '')
         assert icon.startswith('file://') and os.path.isfile(urllib.parse.unquote(icon[len('file://'):])), icon
         assert notes == [{'app': 'Dustwick', 'summary': 'Clutter is building up', 'body': 'There is 3.1 GB to clean.',
-                          'icon': icon, 'desktop_entry': None}], notes
+                          'icon': icon, 'desktop_entry': None, 'pid': program.pid}], notes
+
+    def scheduled_scan_notifies_and_the_page_shows_the_disk_cleaner():
+        mark = program.mark()
+        program.post(900035, 'save_settings', {'newSettings': dict(ALL_SETTINGS, scheduleEnabled=True, thresholdBytes=0)})
+        assert program.wait_reply(900035, mark) == {'ok': None}
+        event = program.wait_for(is_event('scheduled-scan'), 'scheduled-scan at the page', mark)
+        total = event['args'][1]
+        assert isinstance(total, int) and total >= 0, event
+
+        def clutter():
+            return [n for n in recorded_notifications(notifications_log, program.pid)
+                    if n['body'].startswith('Dustwick found ')]
+        notes = wait_until(clutter, 10, 'the scheduled-scan notification at the daemon')
+        assert [{k: n[k] for k in ('app', 'summary', 'body', 'pid')} for n in notes] == \
+            [{'app': 'Dustwick', 'summary': CLUTTER, 'body': clutter_body(total), 'pid': program.pid}], notes
+        with open(os.path.join(program.env['XDG_CONFIG_HOME'], 'Dustwick', 'last-scan')) as f:
+            assert f.read().isdigit()
+        wait_until(lambda: 'Scan this device' in program.page_text(), 10, 'the Disk Cleaner screen')
+        screen.screenshot(state['window'], os.path.join(ctx.shots, 'after-scheduled-scan.png'))
+        program.post(900036, 'save_settings', {'newSettings': ALL_SETTINGS})
+        assert program.wait_reply(900036, mark) == {'ok': None}
 
     def folder_dialog_answers_null_or_the_folder():
         chosen = os.path.join(program.scratch, 'home', 'Photos 2024')
@@ -342,6 +469,7 @@ def probe_session(ctx, notifications_log):
     def scan_now_shows_the_hidden_window_and_the_page_hears_it():
         window = state['window']
         documents = len(program.find(lambda r: r.get('kind') == 'document'))
+        ctx.tray_shown(program)
         screen.request_close(window)  # the saved settings keep minimiseToTray on
         ctx.wait_hidden(window)
         mark = program.mark()
@@ -371,11 +499,15 @@ def probe_session(ctx, notifications_log):
 
     try:
         ctx.check('the page renders in the window from a secure dustwick: origin', page_renders)
+        ctx.check('reload keys and a right click on the page do nothing; a text field keeps its menu',
+                  reload_keys_and_the_browser_menu_do_nothing)
         ctx.check('command round trip: replies reach the page', command_round_trip)
         ctx.check('an event emitted on a worker thread reaches the page', worker_event_reaches_the_page)
         ctx.check('shell commands: updates fail plainly, unknown names fail', shell_commands_answer)
         ctx.check('saving settings with launchAtLogin writes the autostart entry', saving_settings_registers_launch_at_login)
         ctx.check('a notification reaches the notification daemon', notification_reaches_the_daemon)
+        ctx.check('a scheduled scan notifies over the session bus and the page shows the Disk Cleaner',
+                  scheduled_scan_notifies_and_the_page_shows_the_disk_cleaner)
         ctx.check('the folder dialog answers null when closed and the folder when chosen',
                   folder_dialog_answers_null_or_the_folder)
         ctx.check('a folder dragged onto the window reaches the page drop handler',
@@ -389,6 +521,104 @@ def probe_session(ctx, notifications_log):
         program.stop()
 
 
+# --- updating in place ---------------------------------------------------------------------------
+
+
+def update_session(ctx):
+    site = ReleaseSite(os.path.join(ctx.work, 'site'))
+    installed = os.path.join(ctx.work, 'installed')
+    os.makedirs(installed)
+    exe = os.path.join(installed, 'dustwick-desktop-probe')
+    shutil.copy2(ctx.probe, exe)
+    with open(exe, 'rb') as f:
+        old = f.read()
+    new = old + b'\0release 99.0.0\0'
+    site.publish('99.0.0', 'linux-x86_64', 'dustwick-99.0.0', new)
+    program = Program(exe, ctx.work, settings=dict(ALL_SETTINGS, autoCheckUpdates=False), extra_env={
+        'DUSTWICK_PROBE_UPDATE_ENDPOINT': site.url('updater.json'),
+        'DUSTWICK_PROBE_UPDATE_KEY': site.public_key_setting(),
+    })
+
+    def the_page_is_offered_the_signed_release():
+        program.wait_for(lambda r: r.get('kind') == 'rendered', 'the first rendered page')
+        mark = program.mark()
+        program.post(910001, 'shell:check_update')
+        offer = program.wait_reply(910001, mark)['ok']
+        assert offer['version'] == '99.0.0' and offer['body'] == 'Faster scans.', offer
+        assert offer['date'] == '2024-05-01T10:00:00Z' and offer['currentVersion'], offer
+        program.post(910002, 'can_self_update')
+        assert program.wait_reply(910002, mark) == {'ok': True}
+
+    def a_tampered_release_is_refused_and_nothing_changes():
+        with open(os.path.join(site.folder, 'dustwick-99.0.0'), 'r+b') as f:
+            f.seek(1000)
+            f.write(b'\x90\x90')
+        mark = program.mark()
+        program.post(910010, 'shell:download_and_install', {'version': '99.0.0'})
+        assert program.wait_reply(910010, mark, timeout=60) == {'error': 'The signature verification failed'}
+        with open(exe, 'rb') as f:
+            assert f.read() == old, 'the program file changed'
+        assert os.listdir(installed) == ['dustwick-desktop-probe'], os.listdir(installed)
+
+    def the_release_downloads_with_progress_and_replaces_the_program():
+        site.publish('99.0.0', 'linux-x86_64', 'dustwick-99.0.0', new)
+        mark = program.mark()
+        program.post(910020, 'shell:download_and_install', {'version': '99.0.0'})
+        assert program.wait_reply(910020, mark, timeout=60) == {'ok': None}
+        reports = [r['args'][1] for r in program.find(is_event('update-download'), mark)]
+        assert reports[0] == {'event': 'Started', 'contentLength': len(new)}, reports[:2]
+        assert sum(r['chunkLength'] for r in reports if r['event'] == 'Progress') == len(new)
+        assert reports[-1] == {'event': 'Finished'}, reports[-1]
+        with open(exe, 'rb') as f:
+            assert f.read() == new, 'the program file is not the release'
+        assert os.access(exe, os.X_OK)
+        assert os.listdir(installed) == ['dustwick-desktop-probe'], os.listdir(installed)
+
+    def restart_runs_the_new_version():
+        mark = program.mark()
+        program.post(910030, 'shell:restart')
+        started = program.wait_for(lambda r: r.get('kind') == 'started', 'the new copy', mark)
+        program.follow(started['pid'])
+        program.wait_for(lambda r: r.get('kind') == 'rendered', 'the page after the restart', mark)
+        assert os.readlink(f'/proc/{started["pid"]}/exe') == exe
+        with open(f'/proc/{started["pid"]}/exe', 'rb') as f:
+            assert f.read() == new
+
+    try:
+        ctx.check('the page is offered a signed newer release from the site', the_page_is_offered_the_signed_release)
+        ctx.check('a tampered release is refused and the program file stays as it was',
+                  a_tampered_release_is_refused_and_nothing_changes)
+        ctx.check('the release downloads with progress at the page and replaces the program file',
+                  the_release_downloads_with_progress_and_replaces_the_program)
+        ctx.check('shell:restart starts the new version', restart_runs_the_new_version)
+    finally:
+        program.stop()
+        site.close()
+
+
+# --- the web shell ---------------------------------------------------------------------------------
+
+
+def start_web_shell(ctx):
+    """dustwick-web with scheduled scans on: its first pass comes 30 s after start."""
+    return Program(ctx.dustwick_web, ctx.work, settings=dict(ALL_SETTINGS, scheduleEnabled=True, thresholdBytes=0))
+
+
+def web_shell_checks(ctx, web, notifications_log):
+    def scheduled_scan_notifies_over_the_session_bus():
+        waited = time.monotonic() - web.started
+        notes = wait_until(lambda: recorded_notifications(notifications_log, web.pid), max(5, 50 - waited),
+                           'the web shell\'s scheduled-scan notification')
+        assert len(notes) == 1 and notes[0]['summary'] == CLUTTER, notes
+        assert notes[0]['body'].startswith('Dustwick found ') and notes[0]['app'] == 'Dustwick', notes
+
+    try:
+        ctx.check('dustwick-web notifies a scheduled scan over the session bus',
+                  scheduled_scan_notifies_over_the_session_bus)
+    finally:
+        web.stop()
+
+
 def main():
     ctx = Context(sys.argv[1])
     log = os.path.join(ctx.work, 'notifications.jsonl')
@@ -397,9 +627,16 @@ def main():
     try:
         if recorder.stdout.readline().strip() != 'ready':
             raise SystemExit('the notification recorder did not start')
+        ctx.host.start()
+        # Started first: its scheduled scan comes due while the other sessions run.
+        web = start_web_shell(ctx)
         probe_session(ctx, log)
         window_session(ctx)
+        update_session(ctx)
+        tray_host_session(ctx)
+        web_shell_checks(ctx, web, log)
     finally:
+        ctx.host.stop()
         recorder.terminate()
         recorder.wait()
     print(f'{ctx.passed} passed, {ctx.failed} failed')

@@ -32,8 +32,16 @@ export async function launchBrowser(scratch: string): Promise<BrowserContext> {
   });
 }
 
+/** One "scan-progress" report as the back end sent it. */
+export interface ScanReport {
+  percent: number;
+  currentPath: string;
+}
+
 /** What the page showed between the test's looks: progress seen, and when things appeared. */
 export interface PageRecord {
+  /** Every "scan-progress" report that reached the page, in order. */
+  scanReports: ScanReport[];
   percents: string[];
   scanPaths: string[];
   homeAt: number | null;
@@ -45,8 +53,24 @@ export interface PageRecord {
 // Runs in the page before its own scripts. Times are from the start of the
 // navigation; each is taken once the changed page has had a frame to paint.
 function recordPage() {
-  const rec: PageRecord = { percents: [], scanPaths: [], homeAt: null, clickAt: null, toolAt: null, firstContentfulPaint: null };
+  const rec: PageRecord = {
+    scanReports: [],
+    percents: [],
+    scanPaths: [],
+    homeAt: null,
+    clickAt: null,
+    toolAt: null,
+    firstContentfulPaint: null,
+  };
   (window as unknown as { __e2e: PageRecord }).__e2e = rec;
+  // The page's one event stream, heard as well: what the back end sent, whatever was drawn of it.
+  const PageEventSource = window.EventSource;
+  window.EventSource = class extends PageEventSource {
+    constructor(url: string | URL, init?: EventSourceInit) {
+      super(url, init);
+      this.addEventListener('scan-progress', (e) => rec.scanReports.push(JSON.parse((e as MessageEvent).data)));
+    }
+  };
   const afterPaint = (set: (t: number) => void) => requestAnimationFrame(() => setTimeout(() => set(performance.now())));
   let homePending = false;
   let toolPending = false;

@@ -4,7 +4,7 @@
 // the cleaning summary → the files really gone.
 
 import { mkdirSync, rmSync, statfsSync } from 'node:fs';
-import { join } from 'node:path';
+import { join, relative } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
@@ -141,7 +141,8 @@ async function scan({ page, fixture }: Journey, shots: boolean): Promise<JunkRep
   const body = (await (await reply).json()) as { ok?: JunkReport; error?: string };
   expect(body.error).toBeUndefined();
   const report = body.ok!;
-  console.log(`[scan] answered in ${Date.now() - started} ms; percents shown: ${(await pageRecord(page)).percents.join(' ')}`);
+  const shown = await pageRecord(page);
+  console.log(`[scan] answered in ${Date.now() - started} ms; ${shown.scanReports.length} reports; percents shown: ${shown.percents.join(' ')}`);
 
   // Safety first: nothing outside the fixture may be on offer at all.
   const outside = report.categories.flatMap((c) => c.entries.map((e) => e.path)).filter((p) => !insideFixture(fixture, p));
@@ -149,12 +150,25 @@ async function scan({ page, fixture }: Journey, shots: boolean): Promise<JunkRep
     throw new Error(`Refusing to go on: the scan reported ${outside.length} paths outside the fixture, e.g. ${outside.slice(0, 5).join(', ')}`);
   }
 
-  // The launcher showed real progress: a part-way percent and paths being looked at.
+  // The back end reported progress: the first report at once, with a path being looked at, then
+  // percents that never go back, ending with 100 and no path. How many come between depends on
+  // the machine's speed (reports are paced), so that is not counted; the last report may still
+  // be on its way when the reply is in.
+  await expect.poll(async () => (await pageRecord(page)).scanReports.at(-1)?.percent).toBe(100);
   const rec = await pageRecord(page);
-  const percents = rec.percents.map((p) => Number.parseInt(p, 10));
-  expect(percents.some((p) => p > 0 && p < 100), `percents seen: ${rec.percents.join(' ')}`).toBe(true);
-  expect(rec.scanPaths.length).toBeGreaterThan(0);
-  expect(rec.scanPaths.filter((p) => !insideFixture(fixture, p))).toEqual([]);
+  const reports = rec.scanReports;
+  expect(reports[0].percent).toBe(0);
+  expect(reports.at(-1)).toEqual({ percent: 100, currentPath: '' });
+  const sent = reports.map((r) => r.percent);
+  expect(sent).toEqual([...sent].sort((a, b) => a - b));
+  expect(reports.filter((r) => r.percent === 100).every((r) => r.currentPath === '')).toBe(true);
+  const looked = reports.filter((r) => r.percent < 100).map((r) => r.currentPath);
+  expect(looked.length).toBeGreaterThan(0);
+  expect(looked.every((p) => p !== '')).toBe(true);
+  expect(looked.filter((p) => !insideFixture(fixture, p))).toEqual([]);
+  // The launcher drew what it was sent, and nothing else.
+  expect(rec.percents.filter((p) => p !== '0%' && !sent.includes(Number.parseInt(p, 10)))).toEqual([]);
+  expect(rec.scanPaths.filter((p) => !looked.includes(p))).toEqual([]);
 
   // The report is the fixture's junk, no more and no less.
   expect(report.categories.map((c) => [c.id, c.name, c.defaultSelected, c.lockedCount])).toEqual(
@@ -246,7 +260,13 @@ describe('the first journey in Chromium against dustwick-web', () => {
     expect(await dialog.locator('.modal-subtitle').textContent()).toBe(`${chosen.length} items selected. Choose what happens to them:`);
     expect(await dialog.locator('.mode-option.chosen').textContent()).toContain('Move to Trash or Recycle Bin (recommended)');
     await shot(page, '05-dialog');
-    expect(chosen.every((i) => insideFixture(fixture, i.path))).toBe(true);
+    // What this journey sends to the trash, spelled out: the default selection less setup.tmp.
+    expect(chosen.map((i) => relative(fixture.root, i.path)).sort()).toEqual([
+      'data/xorg/Xorg.0.log.old',
+      'data/xorg/Xorg.1.log',
+      'home/Downloads/debian-12.iso.part',
+      'home/Downloads/report.pdf.CRDOWNLOAD',
+    ]);
     await dialog.getByRole('button', { name: 'Move to Trash or Recycle Bin', exact: true }).click();
     await cleanAndWait(j, chosen);
 

@@ -127,12 +127,17 @@ describe('frame', () => {
 
     fireEvent.click(screen.getByRole('button', { name: 'Clean' }));
     fireEvent.click(screen.getByRole('button', { name: 'Delete permanently' }));
-    expect(fake.last('cleanFiles').args[1]).toBe('permanent');
+    const clean = fake.last('cleanFiles');
+    expect(clean.args.slice(0, 3)).toEqual([['/c/a'], 'permanent', 'junk']);
 
-    // Away and back before the clean ends: its progress bar is not shown again.
+    // Away and back before the clean ends: the running clean's progress is
+    // shown, and nothing offers to clean the same report again.
     navTo('Startup Items');
     navTo('Disk Cleaner');
-    expect(screen.queryByRole('progressbar')).toBeNull();
+    act(() => (clean.args[3] as (done: number, total: number) => void)(1, 2));
+    expect(screen.getByRole('progressbar', { name: 'Cleaning' }).getAttribute('aria-valuenow')).toBe('1');
+    expect(screen.queryByRole('button', { name: 'Clean' })).toBeNull();
+    expect(fake.callsOf('cleanFiles')).toHaveLength(1);
     navTo('Startup Items');
     await settle(fake.last('cleanFiles'), { freedBytes: 4096, deletedCount: 1, failedCount: 0 });
     expect(screen.getByRole('heading', { name: 'Cleaning complete' })).toBeTruthy();
@@ -142,6 +147,27 @@ describe('frame', () => {
     expect(heading()).toBe('What would you like to tidy?');
     navTo('Disk Cleaner');
     expect(screen.getByRole('button', { name: 'Scan this device' })).toBeTruthy();
+  });
+
+  it('keeps a newer report that replaced the cleaned one while the clean ran', async () => {
+    const { fake } = start();
+    navTo('Disk Cleaner');
+    fireEvent.click(screen.getByRole('button', { name: 'Scan this device' }));
+    await settle(fake.last('scanJunk'), REPORT);
+    fireEvent.click(screen.getByRole('button', { name: 'Clean' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Move to Trash or Recycle Bin' }));
+
+    act(() => fake.emit('tray-scan-requested'));
+    const newer = junkReport([category('Logs', [entry('/l/new.log', 2048)], { defaultSelected: true })]);
+    await settle(fake.last('scanJunk'), newer);
+    // The clean of the older report still runs: the newer one cannot be cleaned beside it.
+    expect(screen.getByRole('progressbar', { name: 'Cleaning' })).toBeTruthy();
+
+    await settle(fake.last('cleanFiles'), { freedBytes: 4096, deletedCount: 1, failedCount: 0 });
+    expect(screen.getByRole('heading', { name: 'Cleaning complete' })).toBeTruthy();
+    navTo('Disk Cleaner');
+    expect(screen.getByRole('img', { name: 'Breakdown: 2.00 KB' })).toBeTruthy();
+    expect((screen.getByRole('button', { name: 'Clean' }) as HTMLButtonElement).disabled).toBe(false);
   });
 
   it('closes a shown summary when a scan starts from the tray', async () => {

@@ -11,6 +11,7 @@ import { Sidebar } from './frame/Sidebar';
 import type { ScreenId, ToolId } from './frame/tools';
 import { UpdateBar } from './frame/UpdateBar';
 import { useAutoUpdateChecks } from './frame/useAutoUpdateChecks';
+import { useCleanRuns, type CleanOrigin } from './frame/useCleanRuns';
 import { useScanSlot } from './frame/useScanSlot';
 import { AppUninstallerScreen } from './screens/apps/AppUninstallerScreen';
 import { JunkLauncher } from './screens/cleaner/JunkLauncher';
@@ -93,14 +94,21 @@ export function App() {
     backend.cancelScan().catch(() => {});
   }, [backend]);
 
-  // The report of the screen a clean was started from is dropped once the
-  // clean succeeds, wherever the user has gone meanwhile.
-  const finishClean = (origin: ToolId) => (result: CleanResult, mode: CleanMode) => {
-    setCompletion({ result, mode });
-    if (origin === 'cleaner') scans.setJunkReport(null);
-    if (origin === 'duplicates') scans.setDupReport(null);
-    if (origin === 'large') scans.setLargeReport(null);
-  };
+  // The report a clean was started from is dropped once the clean succeeds,
+  // wherever the user has gone meanwhile; a newer report that replaced it
+  // meanwhile (a scan from the tray) stays.
+  const { setJunkReport, setDupReport, setLargeReport } = scans;
+  const cleanSucceeded = useCallback(
+    (origin: CleanOrigin, cleaned: unknown, result: CleanResult, mode: CleanMode) => {
+      setCompletion({ result, mode });
+      const dropIfCleaned = <R,>(report: R | null) => (report === cleaned ? null : report);
+      if (origin === 'cleaner') setJunkReport(dropIfCleaned);
+      if (origin === 'duplicates') setDupReport(dropIfCleaned);
+      if (origin === 'large') setLargeReport(dropIfCleaned);
+    },
+    [setJunkReport, setDupReport, setLargeReport],
+  );
+  const { cleanProgress, startClean } = useCleanRuns(backend, cleanSucceeded);
 
   const mode = defaultCleanMode(settings);
 
@@ -110,7 +118,15 @@ export function App() {
         return <HomeScreen onOpen={show} />;
       case 'cleaner':
         return slot.kind === 'none' && scans.junkReport ? (
-          <JunkResults report={scans.junkReport} defaultMode={mode} onDone={finishClean('cleaner')} onRescan={startJunkScan} />
+          <JunkResults
+            report={scans.junkReport}
+            defaultMode={mode}
+            cleaning={cleanProgress('cleaner')}
+            onClean={(paths, cleanMode) =>
+              startClean({ origin: 'cleaner', report: scans.junkReport, paths, mode: cleanMode, scope: 'junk' })
+            }
+            onRescan={startJunkScan}
+          />
         ) : (
           <JunkLauncher slot={slot} onStart={startJunkScan} onCancel={cancelScan} />
         );

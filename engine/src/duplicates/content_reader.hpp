@@ -20,9 +20,9 @@ public:
     ContentReader(const ContentReader&) = delete;
     ContentReader& operator=(const ContentReader&) = delete;
 
-    // `path` is relative to the root, or absolute. Feeds the file's first `limit` bytes (fewer if it is shorter) to `hasher`, repeating reads
-    // until the limit or the end; `bytes_read` receives how many. False if it cannot be opened
-    // or read; `hasher` is then unusable.
+    // `path` is relative to the root, or absolute. Feeds the file's first `limit` bytes (fewer if
+    // it is shorter) to `hasher`, repeating reads until the limit or the end; `bytes_read`
+    // receives how many. False if it cannot be opened or read; `hasher` is then unusable.
     bool hash_first_part(const dw::fs::NativeChar* path, std::uint64_t limit, Blake3Hasher& hasher,
                          std::uint64_t& bytes_read);
 
@@ -33,7 +33,9 @@ public:
     std::uint64_t total_bytes_read() const { return total_bytes_read_; }
 
 private:
-    int root_fd_;
+    // What the system's implementation keeps open (linux/content_reader.cpp).
+    struct Native;
+    std::unique_ptr<Native> native_;
     std::unique_ptr<unsigned char[]> buffer_;
     std::uint64_t total_bytes_read_ = 0;
 };

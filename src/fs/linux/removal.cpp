@@ -16,8 +16,6 @@ namespace linux_impl {
 
 namespace {
 
-constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
 RemovalOutcome remove_non_folder_at(int parent_fd, const char* name, const struct stat& st) {
     if (::unlinkat(parent_fd, name, 0) != 0) return {};
     // A link frees nothing of what it points to; its own length is not counted.
@@ -25,10 +23,6 @@ RemovalOutcome remove_non_folder_at(int parent_fd, const char* name, const struc
 }
 
 }  // namespace
-
-ParentFolder::~ParentFolder() {
-    if (fd >= 0) ::close(fd);
-}
 
 bool open_parent_folder(const std::filesystem::path& path, ParentFolder& parent) {
     std::error_code ec;
@@ -44,16 +38,12 @@ bool open_parent_folder(const std::filesystem::path& path, ParentFolder& parent)
         errno = EINVAL;
         return false;
     }
-    int fd = ::open("/", kDirFlags);
-    for (std::size_t i = 0; fd >= 0 && i + 1 < parts.size(); ++i) {
-        const int next = ::openat(fd, parts[i].c_str(), kDirFlags);
-        const int error = errno;
-        ::close(fd);
-        fd = next;
-        errno = error;
+    UniqueFd fd(::open("/", kFolderOpenFlags));
+    for (std::size_t i = 0; fd && i + 1 < parts.size(); ++i) {
+        fd = UniqueFd(::openat(fd.get(), parts[i].c_str(), kFolderOpenFlags));
     }
-    if (fd < 0) return false;
-    parent.fd = fd;
+    if (!fd) return false;
+    parent.fd = std::move(fd);
     parent.name = parts.back();
     return true;
 }
@@ -105,11 +95,11 @@ RemovalOutcome remove_checked(const std::filesystem::path& path, Expect expect) 
     linux_impl::ParentFolder parent;
     if (!linux_impl::open_parent_folder(path, parent)) return {};
     struct stat st;
-    if (::fstatat(parent.fd, parent.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
+    if (::fstatat(parent.fd.get(), parent.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
     const bool folder = S_ISDIR(st.st_mode);
     if ((expect == Expect::Folder && !folder) || (expect == Expect::NonFolder && folder)) return {};
-    if (!folder) return linux_impl::remove_non_folder_at(parent.fd, parent.name.c_str(), st);
-    return linux_impl::remove_tree_at(parent.fd, parent.name.c_str(), path.native(), {});
+    if (!folder) return linux_impl::remove_non_folder_at(parent.fd.get(), parent.name.c_str(), st);
+    return linux_impl::remove_tree_at(parent.fd.get(), parent.name.c_str(), path.native(), {});
 }
 
 }  // namespace

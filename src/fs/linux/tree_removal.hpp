@@ -3,8 +3,10 @@
 // about to be opened.
 #pragma once
 
+#include <string>
 #include <string_view>
 
+#include "fs/linux/descriptor.hpp"
 #include "fs/removal.hpp"
 #include "fs/walk.hpp"
 
@@ -18,12 +20,8 @@ RemovalOutcome remove_tree_at(int parent_fd, const char* name, std::string_view 
 // An open descriptor of the folder holding `path`'s last component, reached from "/" one
 // component at a time without following links, and that last component.
 struct ParentFolder {
-    int fd = -1;
+    UniqueFd fd;
     std::string name;
-    ParentFolder() = default;
-    ParentFolder(const ParentFolder&) = delete;
-    ParentFolder& operator=(const ParentFolder&) = delete;
-    ~ParentFolder();
 };
 
 // False (with errno set) when a folder on the way cannot be opened or is a link.

@@ -1,14 +1,13 @@
 #include "fs/linux/tree_walker.hpp"
 
-#include "fs/linux/stat_conversion.hpp"
-
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
+
 
 #include <cerrno>
 #include <cstring>
+
+#include "fs/linux/stat_conversion.hpp"
 
 namespace dw::fs::linux_impl {
 
@@ -19,7 +18,6 @@ constexpr std::size_t kDirentBufferSize = 64 * 1024;
 // and reopen them by name (checking they are still the same folder) when they are needed again.
 constexpr std::size_t kMaxOpenLevels = 96;
 constexpr std::size_t kReopenKeep = kMaxOpenLevels / 2;
-constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 EntryKind kind_of_dirent_type(unsigned char type) {
     switch (type) {
@@ -31,10 +29,6 @@ EntryKind kind_of_dirent_type(unsigned char type) {
     }
 }
 
-bool is_dot_or_dot_dot(const char* name) {
-    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-}
-
 }  // namespace
 
 TreeWalker::TreeWalker(bool want_dir_fd)
@@ -43,10 +37,7 @@ TreeWalker::TreeWalker(bool want_dir_fd)
 TreeWalker::~TreeWalker() { close_all(); }
 
 void TreeWalker::close_all() {
-    for (Level& level : levels_) {
-        if (level.fd >= 0) ::close(level.fd);
-        level.fd = -1;
-    }
+    for (Level& level : levels_) level.fd.reset();
     open_count_ = 0;
 }
 
@@ -99,13 +90,13 @@ bool TreeWalker::run(int parent_fd, const char* name, std::string_view display, 
     if (prune && prune(item_for(root_, 0))) {
         return parents_first || visit_(item_for(root_, 0), parent_fd) != WalkControl::Stop;
     }
-    const int fd = ::openat(parent_fd, name, kDirFlags);
-    if (fd < 0) {
+    UniqueFd fd(::openat(parent_fd, name, kFolderOpenFlags));
+    if (!fd) {
         if (emit_error(EntryKind::Directory, errno, 0) == WalkControl::Stop) return false;
         return parents_first || visit_(item_for(root_, 0), parent_fd) != WalkControl::Stop;
     }
     if (levels_.empty()) levels_.emplace_back();
-    levels_[0].fd = fd;
+    levels_[0].fd = std::move(fd);
     ++open_count_;
     levels_[0].path_length = path_.size();
     levels_[0].name_begin = name_begin_;
@@ -120,9 +111,8 @@ bool TreeWalker::run(int parent_fd, const char* name, std::string_view display, 
     for (;;) {
         Level& level = levels_[depth_];
         if (level.next == level.children.size()) {
-            if (level.fd >= 0) {
-                ::close(level.fd);
-                level.fd = -1;
+            if (level.fd) {
+                level.fd.reset();
                 --open_count_;
             }
             path_.resize(level.path_length);
@@ -171,16 +161,16 @@ bool TreeWalker::run(int parent_fd, const char* name, std::string_view display, 
             }
             continue;
         }
-        int child_fd = -1;
+        UniqueFd child_fd;
         int open_error = 0;
         if (!ensure_open(depth_)) {
             open_error = errno;
         } else {
             const Level& holder = levels_[depth_];
-            child_fd = ::openat(holder.fd, holder.names.data() + child.name_offset, kDirFlags);
-            if (child_fd < 0) open_error = errno;
+            child_fd = UniqueFd(::openat(holder.fd.get(), holder.names.data() + child.name_offset, kFolderOpenFlags));
+            if (!child_fd) open_error = errno;
         }
-        if (child_fd < 0) {
+        if (!child_fd) {
             if (emit_error(EntryKind::Directory, open_error, item_depth) == WalkControl::Stop) break;
             if (!parents_first &&
                 visit_(item_for(child, item_depth), usable_fd(depth_)) == WalkControl::Stop) {
@@ -191,7 +181,7 @@ bool TreeWalker::run(int parent_fd, const char* name, std::string_view display, 
 
         if (levels_.size() <= item_depth) levels_.emplace_back();
         Level& opened = levels_[item_depth];
-        opened.fd = child_fd;
+        opened.fd = std::move(child_fd);
         ++open_count_;
         opened.path_length = path_.size();
         opened.name_begin = name_begin_;
@@ -214,7 +204,7 @@ bool TreeWalker::load(std::size_t depth) {
     name_begin_ = level.name_begin;
     bool keep_going = true;
     for (;;) {
-        const ssize_t got = ::getdents64(level.fd, dirents_.get(), kDirentBufferSize);
+        const ssize_t got = ::getdents64(level.fd.get(), dirents_.get(), kDirentBufferSize);
         if (got == 0) break;
         if (got < 0) {
             keep_going = emit_error(EntryKind::Directory, errno, depth) != WalkControl::Stop;
@@ -231,7 +221,7 @@ bool TreeWalker::load(std::size_t depth) {
             child.name_length = static_cast<std::uint32_t>(length);
             level.names.insert(level.names.end(), name, name + length + 1);
             struct stat st;
-            if (::fstatat(level.fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (::fstatat(level.fd.get(), name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
                 child.kind = kind_of_mode(st.st_mode);
                 child.size = static_cast<std::uint64_t>(st.st_size);
                 child.last_write = time_of(st.st_mtim);
@@ -252,49 +242,43 @@ bool TreeWalker::load(std::size_t depth) {
 
 void TreeWalker::trim_open_descriptors() {
     for (std::size_t depth = 1; open_count_ > kMaxOpenLevels && depth < depth_; ++depth) {
-        if (levels_[depth].fd >= 0) {
-            ::close(levels_[depth].fd);
-            levels_[depth].fd = -1;
+        if (levels_[depth].fd) {
+            levels_[depth].fd.reset();
             --open_count_;
         }
     }
 }
 
 int TreeWalker::usable_fd(std::size_t depth) {
-    if (levels_[depth].fd < 0 && want_dir_fd_) ensure_open(depth);
-    return levels_[depth].fd;
+    if (!levels_[depth].fd && want_dir_fd_) ensure_open(depth);
+    return levels_[depth].fd.get();
 }
 
 bool TreeWalker::ensure_open(std::size_t depth) {
-    if (levels_[depth].fd >= 0) return true;
+    if (levels_[depth].fd) return true;
     std::size_t anchor = depth;
-    while (levels_[anchor].fd < 0) --anchor;  // the root level stays open while the walk runs
-    int current = levels_[anchor].fd;
-    bool current_is_temporary = false;
+    while (!levels_[anchor].fd) --anchor;  // the root level stays open while the walk runs
+    int current = levels_[anchor].fd.get();
+    UniqueFd passing;  // a folder on the way that is not kept open
     for (std::size_t step = anchor + 1; step <= depth; ++step) {
         Level& level = levels_[step];
         scratch_.assign(path_, level.name_begin, level.path_length - level.name_begin);
-        const int fd = ::openat(current, scratch_.c_str(), kDirFlags);
-        const int open_error = errno;
-        if (current_is_temporary) ::close(current);
-        if (fd < 0) {
-            errno = open_error;
-            return false;
-        }
+        UniqueFd fd(::openat(current, scratch_.c_str(), kFolderOpenFlags));
+        if (!fd) return false;
         struct stat st;
-        if (::fstat(fd, &st) != 0 || st.st_dev != level.device || st.st_ino != level.inode) {
-            ::close(fd);
+        if (::fstat(fd.get(), &st) != 0 || st.st_dev != level.device || st.st_ino != level.inode) {
             errno = ESTALE;
             return false;
         }
         if (depth - step < kReopenKeep) {
-            level.fd = fd;
+            level.fd = std::move(fd);
             ++open_count_;
-            current_is_temporary = false;
+            current = level.fd.get();
+            passing.reset();
         } else {
-            current_is_temporary = true;
+            passing = std::move(fd);
+            current = passing.get();
         }
-        current = fd;
     }
     return true;
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fs/linux/descriptor.hpp"
 #include "fs/walk.hpp"
 
 namespace dw::fs::linux_impl {
@@ -49,7 +50,7 @@ private:
     };
 
     struct Level {
-        int fd = -1;                // -1 while closed to stay within the descriptor budget
+        UniqueFd fd;                // empty while closed to stay within the descriptor budget
         std::size_t path_length = 0;  // length of the folder's path in path_
         std::size_t name_begin = 0;   // where the folder's own name starts in path_
         std::size_t children_base = 0;  // where the children's names start in path_

@@ -5,7 +5,7 @@
 #include "fs/file_time.hpp"
 #include "fs/list_children.hpp"
 #include "fs/path_query.hpp"
-#include "temp_tree.hpp"
+#include "testing/temp_tree.hpp"
 
 namespace {
 
@@ -22,7 +22,7 @@ TEST(ListChildren, ListsDirectChildrenWithTheirOwnAttributes) {
     ASSERT_EQ(children->size(), 3u);
     for (const auto& child : *children) {
         EXPECT_EQ(child.path, tree / child.name);
-        EXPECT_TRUE(child.error.empty());
+        EXPECT_FALSE(child.error);
         EXPECT_EQ(child.attributes.owner_uid, dw::fs::current_user_id());
         if (child.name == "one.bin") {
             EXPECT_EQ(child.attributes.kind, EntryKind::File);

@@ -6,7 +6,7 @@
 
 #include "fs/linux/tree_removal.hpp"
 #include "fs/removal.hpp"
-#include "temp_tree.hpp"
+#include "testing/temp_tree.hpp"
 
 namespace {
 
@@ -109,7 +109,7 @@ TEST(RemoveTree, SubfolderSwappedForALinkDuringRemovalIsNotFollowed) {
     dw::fs::linux_impl::ParentFolder parent;
     ASSERT_TRUE(dw::fs::linux_impl::open_parent_folder(tree / "victim", parent));
     const RemovalOutcome outcome = dw::fs::linux_impl::remove_tree_at(
-        parent.fd, parent.name.c_str(), (tree / "victim").native(), [&](const dw::fs::WalkItem& item) {
+        parent.fd.get(), parent.name.c_str(), (tree / "victim").native(), [&](const dw::fs::WalkItem& item) {
             if (item.name != "sub" || swapped) return;
             swapped = true;
             fs::rename(tree / "victim/sub", tree / "moved-sub");

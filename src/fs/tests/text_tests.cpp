@@ -7,7 +7,7 @@
 #include "fs/path_text.hpp"
 #include "fs/utf8.hpp"
 #include "fs/walk.hpp"
-#include "temp_tree.hpp"
+#include "testing/temp_tree.hpp"
 
 namespace {
 
@@ -48,6 +48,8 @@ TEST(PathToText, NonUtf8FileNamesFromTheWalkBecomeReplacementCharacters) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"bad" + kFffd + kFffd + ".txt", "good\xC3\xA9.txt"}));
     EXPECT_EQ(dw::fs::path_to_text(tree / "bad\xFF\xFE.txt"), tree.root().native() + "/bad" + kFffd + kFffd + ".txt");
+    // Text from the page names the same file again.
+    EXPECT_EQ(dw::fs::path_from_text(dw::fs::path_to_text(tree / "good\xC3\xA9.txt")), tree / "good\xC3\xA9.txt");
 }
 
 TEST(LowercaseName, LowerCasesAsciiLatinGreekAndCyrillic) {

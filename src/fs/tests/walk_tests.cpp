@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fs/walk.hpp"
-#include "temp_tree.hpp"
+#include "testing/temp_tree.hpp"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "platform/linux/gio_link_opener.hpp"
 #include "platform/linux/gio_process_launcher.hpp"
 #include "platform/linux/gio_recycle_bin.hpp"
+#include "platform/linux/in_place_installer.hpp"
 #include "platform/linux/xdg_autostart.hpp"
 #include "platform/linux/xdg_known_folders.hpp"
 #include "platform/program_files.hpp"
@@ -16,12 +17,13 @@ namespace dw {
 
 class LinuxServices {
 public:
-    // `executable` is what launch at login starts; where it lives decides which desktop files
-    // (installed or the build's) the program shows itself with.
+    // `executable` is what launch at login starts and what an update replaces; where it lives
+    // decides which desktop files (installed or the build's) the program shows itself with.
     explicit LinuxServices(std::filesystem::path executable)
         : files_(locate_program_files(executable)),
           folders_(environment_),
-          autostart_(folders_, std::move(executable), files_.icon()) {}
+          autostart_(folders_, executable, files_.icon()),
+          installer_(executable) {}
     LinuxServices(const LinuxServices&) = delete;
     LinuxServices& operator=(const LinuxServices&) = delete;
 
@@ -34,12 +36,14 @@ public:
         s.notifier = notifier;
         s.autostart = &autostart_;
         s.recycle_bin = &recycle_bin_;
+        s.installer = &installer_;
         s.launcher = &launcher_;
         return s;
     }
 
     const KnownFolders& folders() const { return folders_; }
     const ProgramFiles& program_files() const { return files_; }
+    const Environment& environment() const { return environment_; }
 
 private:
     ProgramFiles files_;
@@ -48,6 +52,7 @@ private:
     GioLinkOpener links_;
     XdgAutostart autostart_;
     GioRecycleBin recycle_bin_;
+    InPlaceInstaller installer_;
     GioProcessLauncher launcher_;
 };
 

@@ -15,10 +15,12 @@ namespace {
 
 // Exec= quoting of the desktop entry format: the path in double quotes with the characters
 // ", `, $ and backslash escaped, and every backslash of that doubled once more as a string value.
+// A percent sign would start a field code that the launcher replaces: it is written as %%.
 std::string exec_quoted(const std::string& path) {
     std::string inner;
     for (char c : path) {
         if (c == '"' || c == '`' || c == '$' || c == '\\') inner += '\\';
+        if (c == '%') inner += '%';
         inner += c;
     }
     std::string out = "\"";

@@ -22,6 +22,7 @@
 #include "shell/gtk/shell_commands.hpp"
 #include "shell/gtk/startup_failures.hpp"
 #include "shell/gtk/tray_icon.hpp"
+#include "update/update_shell.hpp"
 
 namespace dw {
 namespace {
@@ -60,14 +61,20 @@ public:
           executable_(current_executable()),
           platform_(executable_),
           app_(ui_, platform_.services(&notifier_)),
-          shell_({[this] { return window_ ? window_->window() : nullptr; }, [this] { loop_.restart(); }}),
+          updates_(update_config(hooks), app_.services().installer, app_.events(),
+                   [this] { ui_.post([this] { loop_.quit(0); }); }),
+          shell_({[this] { return window_ ? window_->window() : nullptr; }, [this] { loop_.restart(); }, &updates_}),
           channel_(app_.bridge(), app_.events(), ui_, shell_) {}
 
     DesktopExit run(int& argc, char**& argv);
 
 private:
-    // Dialogs and process control are the shell commands; the updater is not offered by this
-    // shell, so it stays empty.
+    static UpdateConfig update_config(const DesktopHooks& hooks) {
+        UpdateConfig config = built_in_update_config();
+        if (hooks.update_config) hooks.update_config(config);
+        return config;
+    }
+    // An end without a restart, as when start-up fails.
     DesktopExit ended(int code) { return {code, false, executable_}; }
     Expected<void, std::string> create_window();
     Expected<void, std::string> setup_step();
@@ -81,10 +88,12 @@ private:
     GtkUiDispatcher ui_;  // outlives the application, whose threads post to it until they end
     Application app_;
     EventLoop loop_;
+    UpdateShell updates_;
     ShellCommands shell_;
     PageChannel channel_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<TrayIcon> tray_;
+    std::unique_ptr<ScheduledScans> scheduled_;
 };
 
 DesktopExit DesktopProgram::run(int& argc, char**& argv) {
@@ -122,7 +131,12 @@ DesktopExit DesktopProgram::run(int& argc, char**& argv) {
 
 Expected<void, std::string> DesktopProgram::create_window() {
     MainWindow::Events events;
-    events.keep_on_close = [this] { return load_settings(platform_.folders()).minimise_to_tray; };
+    // Hiding needs a way back: only while a tray host shows the icon does a close hide the
+    // window; otherwise it quits as if the setting were off.
+    events.keep_on_close = [this] {
+        bool minimise = load_settings(platform_.folders()).minimise_to_tray;
+        return minimise && tray_ && tray_->shown();
+    };
     events.closing = [this] {
         channel_.disconnect();
         if (loop_.running()) loop_.quit(0);
@@ -142,10 +156,22 @@ Expected<void, std::string> DesktopProgram::create_window() {
 Expected<void, std::string> DesktopProgram::setup_step() {
     if (auto ok = app_.run_setup(); !ok) return ok;
     const auto& icon = platform_.program_files().icon_file;
-    auto tray = TrayIcon::create(icon, [this](std::string_view id) { on_tray(id); });
+    auto tray = TrayIcon::create(
+        icon, [this](std::string_view id) { on_tray(id); },
+        [this](bool shown) {
+            // The tray went away under a hidden window (its host ended): show the window again,
+            // or nothing would ever bring it back.
+            if (!shown && window_ && window_->hidden()) window_->bring_back();
+        });
     if (!tray) return fail(std::move(tray).error());
     tray_ = std::move(*tray);
-    return {};
+
+    // Last: the scheduled scans run from here until the program ends.
+    ScheduleOptions options;
+    if (hooks_.schedule) hooks_.schedule(options);
+    scheduled_ = std::make_unique<ScheduledScans>(platform_.folders(), platform_.environment(), app_.events(),
+                                                  &notifier_, std::move(options));
+    return scheduled_->start();
 }
 
 void DesktopProgram::on_tray(std::string_view id) {
@@ -159,6 +185,8 @@ void DesktopProgram::on_tray(std::string_view id) {
 
 void DesktopProgram::stop() {
     // The back end's threads end first: a reply or event they post now is never delivered.
+    if (scheduled_) scheduled_->stop();
+    updates_.stop();
     app_.shutdown();
     channel_.disconnect();
     tray_.reset();

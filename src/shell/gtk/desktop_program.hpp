@@ -10,6 +10,8 @@
 #include <functional>
 
 #include "bridge/json.hpp"
+#include "schedule/scheduled_scans.hpp"
+#include "update/update_config.hpp"
 
 typedef struct _WebKitWebView WebKitWebView;
 
@@ -21,6 +23,8 @@ struct DesktopHooks {
     std::function<void(Application&)> add_commands;     // after the fixed command table
     std::function<void(WebKitWebView*)> view_created;   // before the page loads
     std::function<void(const Json&)> page_message;      // each message the page posts
+    std::function<void(UpdateConfig&)> update_config;   // changes what the updater uses
+    std::function<void(ScheduleOptions&)> schedule;       // changes the scheduled scans' timing
 };
 
 struct DesktopExit {

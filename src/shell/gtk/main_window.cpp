@@ -1,6 +1,7 @@
 #include "shell/gtk/main_window.hpp"
 
 #include "shell/gtk/page_scheme.hpp"
+#include "shell/gtk/view_rules.hpp"
 
 namespace dw {
 namespace {
@@ -45,6 +46,8 @@ Expected<std::unique_ptr<MainWindow>, std::string> MainWindow::create(Events eve
     main->view_ = view;
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_navigation), nullptr);
+    g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
+    g_signal_connect(view, "key-press-event", G_CALLBACK(on_key_press), nullptr);
     main->drops_ = std::make_unique<DropCatcher>(GTK_WIDGET(view), main->events_.dropped);
 
     g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), main.get());
@@ -73,6 +76,8 @@ void MainWindow::bring_back() {
     gtk_window_present(window_);
 }
 
+bool MainWindow::hidden() const { return window_ && !gtk_widget_get_visible(GTK_WIDGET(window_)); }
+
 gboolean MainWindow::on_delete(GtkWidget* widget, GdkEvent*, gpointer self) {
     auto* main = static_cast<MainWindow*>(self);
     if (main->events_.keep_on_close && main->events_.keep_on_close()) {
@@ -89,6 +94,24 @@ void MainWindow::on_destroy(GtkWidget*, gpointer self) {
     main->drops_.reset();
     main->view_ = nullptr;
     main->window_ = nullptr;
+}
+
+gboolean MainWindow::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit,
+                                     gpointer) {
+    const bool in_text_field = webkit_hit_test_result_context_is_editable(hit);
+    // A copy: removing an item changes the menu's own list.
+    GList* items = g_list_copy(webkit_context_menu_get_items(menu));
+    for (GList* it = items; it; it = it->next) {
+        auto* item = static_cast<WebKitContextMenuItem*>(it->data);
+        if (!keeps_context_action(webkit_context_menu_item_get_stock_action(item), in_text_field))
+            webkit_context_menu_remove(menu, item);
+    }
+    g_list_free(items);
+    return webkit_context_menu_get_n_items(menu) == 0;  // true: no menu at all
+}
+
+gboolean MainWindow::on_key_press(GtkWidget*, GdkEventKey* event, gpointer) {
+    return is_reload_key(event->keyval, static_cast<GdkModifierType>(event->state));
 }
 
 gboolean MainWindow::on_navigation(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,

@@ -45,11 +45,16 @@ public:
     void open();
     // Shows it, un-minimises it and focuses it, as far as the system allows.
     void bring_back();
+    // Whether a close hid it (minimised is not hidden).
+    bool hidden() const;
 
 private:
     explicit MainWindow(Events events) : events_(std::move(events)) {}
     static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
     static void on_destroy(GtkWidget*, gpointer self);
+    static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit,
+                                    gpointer);
+    static gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer);
     static gboolean on_navigation(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                   gpointer);
 

@@ -21,7 +21,7 @@ std::optional<ReadCall> read_page_call(std::string_view message_json) {
     Json message = Json::parse(message_json, nullptr, false);
     if (message.is_discarded() || !message.is_object()) return std::nullopt;
     auto id = message.find("id");
-    if (id == message.end() || !id->is_number()) return std::nullopt;
+    if (id == message.end() || !(id->is_number() || id->is_string())) return std::nullopt;
 
     ReadCall read{*id, fail(std::string("The Dustwick window received a call without a command name."))};
     auto cmd = message.find("cmd");

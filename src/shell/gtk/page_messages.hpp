@@ -18,13 +18,13 @@
 namespace dw {
 
 struct PageCall {
-    Json id;  // the page's call number, echoed back unchanged
+    Json id;  // the page's call id (a number or a text), echoed back unchanged
     std::string command;
     Json args;  // an empty object when the page sent none
 };
 
-// A message the page posted, as JSON text. Nothing when it carries no call number (there is
-// nobody to answer); otherwise the call, or the call number with the reason it is unreadable.
+// A message the page posted, as JSON text. Nothing when it carries no call id (there is
+// nobody to answer); otherwise the call, or the call id with the reason it is unreadable.
 struct ReadCall {
     Json id;
     Expected<PageCall, std::string> call;

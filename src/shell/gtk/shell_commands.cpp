@@ -1,10 +1,11 @@
 #include "shell/gtk/shell_commands.hpp"
 
 #include "shell/gtk/folder_picker.hpp"
+#include "update/update_shell.hpp"
 
 namespace dw {
 
-void ShellCommands::call(const std::string& name, const Json&, ReplyFn reply) {
+void ShellCommands::call(const std::string& name, const Json& args, ReplyFn reply) {
     if (name == "shell:pick_folder") {
         GtkWindow* parent = actions_.dialog_parent ? actions_.dialog_parent() : nullptr;
         pick_folder(parent, [reply = std::move(reply)](std::optional<std::string> chosen) {
@@ -13,8 +14,11 @@ void ShellCommands::call(const std::string& name, const Json&, ReplyFn reply) {
     } else if (name == "shell:restart") {
         reply(Json());
         if (actions_.restart) actions_.restart();
-    } else if (name == "shell:check_update" || name == "shell:download_and_install") {
-        reply(fail(std::string(kUpdatesUnavailable)));
+    } else if (UpdateShell::handles(name)) {
+        if (actions_.updates)
+            actions_.updates->call(name, args, std::move(reply));
+        else
+            reply(fail(std::string(kUpdatesUnavailable)));
     } else {
         reply(fail(command_not_found(name)));
     }

@@ -2,7 +2,8 @@
 //   "shell:pick_folder"            the native single-folder dialog; the path, or null
 //   "shell:restart"                replies null, then the program restarts
 //   "shell:check_update",
-//   "shell:download_and_install"   fail plainly: this program does not update itself yet
+//   "shell:download_and_install"   the updater (update/update_shell.hpp), or a plain failure
+//                                  where the program has none
 // Any other "shell:" name fails like an unknown command.
 #pragma once
 
@@ -16,11 +17,14 @@
 
 namespace dw {
 
+class UpdateShell;
+
 class ShellCommands {
 public:
     struct Actions {
         std::function<GtkWindow*()> dialog_parent;  // the window dialogs belong to, or null
         std::function<void()> restart;              // ends the loop so the program starts again
+        UpdateShell* updates = nullptr;             // the updater, when the program has one
     };
 
     explicit ShellCommands(Actions actions) : actions_(std::move(actions)) {}

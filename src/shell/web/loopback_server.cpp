@@ -21,15 +21,22 @@ constexpr auto kKeepAlive = std::chrono::seconds(15);
 
 std::string dump_json(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-// Sends `body` as it is. The HTTP library compresses plain bodies whenever the client accepts
-// it, at its slowest Brotli setting: seconds for a large scan report, and the stored page is
-// compressed already. A sized content provider is sent untouched.
-void send_uncompressed(httplib::Response& res, std::string body, const char* mime) {
-    auto shared = std::make_shared<std::string>(std::move(body));
-    res.set_content_provider(shared->size(), mime,
-                             [shared](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                 return sink.write(shared->data() + offset, length);
+// Sends `body` exactly as it is. The HTTP library compresses plain bodies whenever the client
+// accepts it, at its slowest Brotli setting: seconds for a large scan report, and the stored page
+// is compressed already. A sized content provider is sent untouched. `owner` keeps what `body`
+// points into alive until the response is sent (nothing for the stored page, which lives as long
+// as the program).
+void send_as_is(httplib::Response& res, std::string_view body, const std::string& mime,
+                std::shared_ptr<const std::string> owner = nullptr) {
+    res.set_content_provider(body.size(), mime,
+                             [body, owner](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                 return sink.write(body.data() + offset, length);
                              });
+}
+
+void send_uncompressed(httplib::Response& res, std::string body, const std::string& mime) {
+    auto owner = std::make_shared<const std::string>(std::move(body));
+    send_as_is(res, *owner, mime, owner);
 }
 
 bool has_body(const httplib::Request& req) {
@@ -66,6 +73,7 @@ struct EventStream {
 struct LoopbackServer::Impl {
     Application& app;
     std::string token;
+    ShellHandler shell;
     httplib::Server server;
     int port = 0;
     EventHub::SinkId sink_id = 0;
@@ -73,7 +81,7 @@ struct LoopbackServer::Impl {
     std::list<std::shared_ptr<EventStream>> streams;
     bool stopping = false;
 
-    Impl(Application& a, std::string t) : app(a), token(std::move(t)) {}
+    Impl(Application& a, std::string t, ShellHandler s) : app(a), token(std::move(t)), shell(std::move(s)) {}
 
     void broadcast(std::string_view name, const Json& payload) {
         std::string message = format_sse_event(name, dump_json(payload));
@@ -95,10 +103,17 @@ struct LoopbackServer::Impl {
                 return;
             }
         }
-        std::promise<CommandOutcome> promise;
-        auto future = promise.get_future();
-        app.bridge().call(command, std::move(args),
-                          [&promise](CommandOutcome outcome) { promise.set_value(std::move(outcome)); });
+        auto promise = std::make_shared<std::promise<CommandOutcome>>();
+        auto future = promise->get_future();
+        ReplyFn answer = [promise](CommandOutcome outcome) { promise->set_value(std::move(outcome)); };
+        if (command.rfind("shell:", 0) == 0) {
+            if (shell)
+                shell(command, args, std::move(answer));
+            else
+                answer(fail(command_not_found(command)));
+        } else {
+            app.bridge().call(command, std::move(args), std::move(answer));
+        }
         CommandOutcome outcome = future.get();
         Json reply = outcome ? Json{{"ok", std::move(*outcome)}} : Json{{"error", outcome.error()}};
         res.status = 200;
@@ -159,12 +174,7 @@ struct LoopbackServer::Impl {
         res.set_header("Vary", "Accept-Encoding");
         if (accepts_brotli(req.get_header_value("Accept-Encoding"))) {
             res.set_header("Content-Encoding", "br");
-            // A sized content provider is sent as it is; a plain body could be compressed again.
-            std::string_view data = asset->compressed();
-            res.set_content_provider(data.size(), std::string(asset->mime),
-                                     [data](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                         return sink.write(data.data() + offset, length);
-                                     });
+            send_as_is(res, asset->compressed(), std::string(asset->mime));
             return;
         }
         auto raw = decompress_asset(*asset);
@@ -172,16 +182,12 @@ struct LoopbackServer::Impl {
             res.status = 500;
             return;
         }
-        auto body = std::make_shared<std::string>(std::move(*raw));
-        res.set_content_provider(body->size(), std::string(asset->mime),
-                                 [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                     return sink.write(body->data() + offset, length);
-                                 });
+        send_uncompressed(res, std::move(*raw), std::string(asset->mime));
     }
 };
 
-LoopbackServer::LoopbackServer(Application& app, std::string token)
-    : impl_(std::make_unique<Impl>(app, std::move(token))) {
+LoopbackServer::LoopbackServer(Application& app, std::string token, ShellHandler shell)
+    : impl_(std::make_unique<Impl>(app, std::move(token), std::move(shell))) {
     auto& s = impl_->server;
     Impl* impl = impl_.get();
     // Every open event stream holds a connection thread, so keep plenty of them.

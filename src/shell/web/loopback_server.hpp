@@ -1,11 +1,13 @@
 // The page and the command bridge served on 127.0.0.1, for machines without a desktop and for
 // testing the page in a real browser.
 //
-//   POST /ipc/<command>      call (token header), reply {"ok": value} or {"error": text}
+//   POST /ipc/<command>      call (token header), reply {"ok": value} or {"error": text};
+//                            commands named "shell:…" go to the shell's own handler
 //   GET  /events?token=...   Server-Sent Events stream of every back-end event
 //   GET  /, /assets/...      the page, no token needed
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,9 +16,13 @@
 
 namespace dw {
 
+// The shell's own commands ("shell:…"): `reply` is called exactly once, from any thread.
+using ShellHandler = std::function<void(const std::string& command, const Json& args, ReplyFn reply)>;
+
 class LoopbackServer {
 public:
-    LoopbackServer(Application& app, std::string token);
+    // Without a shell handler every "shell:…" command is unknown.
+    LoopbackServer(Application& app, std::string token, ShellHandler shell = {});
     ~LoopbackServer();
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;

@@ -3,12 +3,19 @@
 //   dustwick-web [--port N]
 //
 // Prints one line with the address (and the access token in its fragment), serves until
-// SIGINT or SIGTERM, then exits 0.
+// SIGINT or SIGTERM, then exits 0. When the page asks for a restart (after an update), the
+// program starts again in the same process, on the same port with the same token, so the
+// open page carries on.
 #include <signal.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
 #include <future>
 #include <iostream>
 #include <string>
@@ -16,9 +23,12 @@
 
 #include "bridge/task_pool.hpp"
 #include "lib/application.hpp"
+#include "platform/linux/gdbus_notifier.hpp"
 #include "platform/linux/linux_services.hpp"
 #include "platform/random.hpp"
+#include "schedule/scheduled_scans.hpp"
 #include "shell/web/loopback_server.hpp"
+#include "update/update_shell.hpp"
 
 namespace {
 
@@ -43,6 +53,31 @@ int parse_port(int argc, char** argv) {
         return static_cast<int>(port);
     }
     return 0;
+}
+
+// This program's own artifact in the update description: the entry "linux-x86_64" is the
+// desktop program, which must never replace this one.
+constexpr const char* kWebPlatformKey = "linux-x86_64-web";
+
+// Waits for SIGINT or SIGTERM, or for a request to end or restart; true for a restart.
+bool wait_for_end(const sigset_t& signals, const std::atomic<bool>& restart, const std::atomic<bool>& end) {
+    const timespec tick{0, 200 * 1000 * 1000};
+    while (!restart.load() && !end.load()) {
+        int sig = sigtimedwait(&signals, nullptr, &tick);
+        if (sig == SIGINT || sig == SIGTERM) return false;
+    }
+    return restart.load();
+}
+
+// Replaces this process with the program file as it is now (an update may have replaced it).
+int restart_in_place(const std::filesystem::path& executable, int port, const std::string& token) {
+    std::string port_text = std::to_string(port);
+    std::string file = executable.string();
+    char* args[] = {file.data(), const_cast<char*>("--port"), port_text.data(), nullptr};
+    ::setenv("DUSTWICK_WEB_TOKEN", token.c_str(), 1);
+    ::execv(file.c_str(), args);
+    std::cerr << "dustwick-web: could not restart: " << std::strerror(errno) << "\n";
+    return 1;
 }
 
 }  // namespace
@@ -71,12 +106,30 @@ int main(int argc, char** argv) {
         token = *fresh;
     }
 
-    dw::LinuxServices platform(dw::current_executable());
+    const std::filesystem::path executable = dw::current_executable();
+    dw::LinuxServices platform(executable);
+    // Notifications go over the session bus when there is one; otherwise the page's event is all.
+    std::unique_ptr<dw::GdbusNotifier> notifier = dw::GdbusNotifier::connect_session("Dustwick");
 
     dw::JobQueueThread ui_thread;
     dw::JobQueueDispatcher ui(ui_thread);
-    dw::Application app(ui, platform.services());
+    dw::Application app(ui, platform.services(notifier.get()));
     app.register_commands();
+
+    std::atomic<bool> restart{false};
+    std::atomic<bool> end{false};  // an installer took over and replaces the program's files
+    dw::UpdateShell updates(dw::built_in_update_config(kWebPlatformKey), app.services().installer, app.events(),
+                            [&end] { end.store(true); });
+    auto shell = [&](const std::string& command, const dw::Json& args, dw::ReplyFn reply) {
+        if (dw::UpdateShell::handles(command)) {
+            updates.call(command, args, std::move(reply));
+        } else if (command == "shell:restart") {
+            reply(dw::Json());
+            restart.store(true);
+        } else {
+            reply(dw::fail(dw::command_not_found(command)));
+        }
+    };
 
     std::promise<dw::Expected<void, std::string>> setup;
     ui.post([&] { setup.set_value(app.run_setup()); });
@@ -85,7 +138,13 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    dw::LoopbackServer server(app, token);
+    dw::ScheduledScans scheduled(platform.folders(), platform.environment(), app.events(), notifier.get());
+    if (auto started = scheduled.start(); !started) {
+        std::cerr << "Failed to setup app: error encountered during setup hook: " << started.error() << "\n";
+        return 1;
+    }
+
+    dw::LoopbackServer server(app, token, shell);
     auto bound = server.bind(port);
     if (!bound) {
         std::cerr << "dustwick-web: " << bound.error() << "\n";
@@ -96,14 +155,17 @@ int main(int argc, char** argv) {
     std::printf("Dustwick is running at http://127.0.0.1:%d/#token=%s\n", *bound, token.c_str());
     std::fflush(stdout);
 
-    int sig = 0;
-    sigwait(&stop_signals, &sig);
+    bool restarting = wait_for_end(stop_signals, restart, end);
 
-    // Running scans end at their next checkpoint, so calls waiting on them can be answered.
+    // Running scans and downloads end at their next checkpoint, so calls waiting on them can be
+    // answered; the scheduled scans end before the server and the back end go.
     app.request_stop();
+    scheduled.stop();
+    updates.stop();
     server.stop();
     serving.join();
     app.shutdown();
     ui_thread.stop();
+    if (restarting) return restart_in_place(executable, *bound, token);
     return 0;
 }

@@ -32,7 +32,7 @@ std::multimap<std::string, MenuEntry> entries_by_program(const stdfs::path& fold
     auto children = dw::fs::list_children(folder);
     if (!children) return out;
     for (const auto& child : *children) {
-        if (!child.error.empty() || child.attributes.kind != dw::fs::EntryKind::File) continue;
+        if (child.error || child.attributes.kind != dw::fs::EntryKind::File) continue;
         if (!ends_with(dw::fs::path_to_text(child.name), ".desktop")) continue;
         auto bytes = dw::fs::read_small_file(child.path, kMaxEntryBytes);
         if (!bytes) continue;
@@ -53,7 +53,7 @@ std::vector<InstalledApp> list_appimages(const stdfs::path& applications, const 
     const auto now = dw::fs::now_file_time();
     for (const auto& child : *children) {
         // Only plain files: a link here would offer what it points to for cleaning.
-        if (!child.error.empty() || child.attributes.kind != dw::fs::EntryKind::File) continue;
+        if (child.error || child.attributes.kind != dw::fs::EntryKind::File) continue;
         const std::string file_name = dw::fs::path_to_text(child.name);
         if (!ends_with(dw::fs::lowercase_name(file_name), ".appimage")) continue;
 

@@ -1,4 +1,5 @@
 #include "systools/linux/linux_app_catalog.hpp"
+#include "fs/path_text.hpp"
 
 #include <glib.h>
 
@@ -62,7 +63,7 @@ AppListing LinuxAppCatalog::list_apps() const {
 
 Expected<void, std::string> LinuxAppCatalog::run_uninstaller(const std::string& command) {
     if (!launcher_) return fail(std::string("Starting programs is not available in this version of Dustwick."));
-    const stdfs::path as_path = path_from_item_text(command);
+    const stdfs::path as_path = dw::fs::path_from_text(std::string(command));
     if (dw::fs::is_existing_directory(as_path)) return launcher_->open_folder(stdfs::absolute(as_path));
     if (command.find_first_not_of(" \t\n") == std::string::npos)
         return fail(std::string("There is no uninstall command to run."));

@@ -66,7 +66,7 @@ std::vector<StartupItem> XdgStartupCatalog::collect_startup_items() const {
     std::set<stdfs::path> taken;
     for (const auto& folder : startup_folders()) {
         for (auto& item : list_startup_folder(folder, describe_linux_startup)) {
-            const stdfs::path path = path_from_item_text(item.path);
+            const stdfs::path path = dw::fs::path_from_text(std::string(item.path));
             const bool in_disabled_folder = path.parent_path().filename() == stdfs::path(kDisabledFolderName);
             if (!in_disabled_folder && !taken.insert(path.filename()).second) continue;
             items.push_back(std::move(item));

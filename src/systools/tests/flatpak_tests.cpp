@@ -15,7 +15,7 @@
 #include "platform/linux/gio_process_launcher.hpp"
 #include "systools/linux/flatpak_apps.hpp"
 #include "systools/linux/linux_app_catalog.hpp"
-#include "temp_tree.hpp"
+#include "testing/temp_tree.hpp"
 
 extern char** environ;
 

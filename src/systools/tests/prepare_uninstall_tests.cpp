@@ -9,7 +9,7 @@
 #include "systools/prepare_uninstall.hpp"
 #include "systools/windows/registry_rules.hpp"
 #include "systools/windows/registry_startup.hpp"
-#include "temp_tree.hpp"
+#include "testing/temp_tree.hpp"
 
 namespace dw {
 namespace {

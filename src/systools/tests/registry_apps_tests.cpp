@@ -4,7 +4,7 @@
 #include "platform/fake/fake_registry.hpp"
 #include "systools/windows/registry_apps.hpp"
 #include "systools/windows/registry_rules.hpp"
-#include "temp_tree.hpp"
+#include "testing/temp_tree.hpp"
 
 namespace dw {
 namespace {

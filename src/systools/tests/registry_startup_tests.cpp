@@ -6,7 +6,7 @@
 #include "platform/fake/fake_registry.hpp"
 #include "systools/windows/registry_rules.hpp"
 #include "systools/windows/registry_startup.hpp"
-#include "temp_tree.hpp"
+#include "testing/temp_tree.hpp"
 
 namespace dw {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "test_support.hpp"
+#include "testing/test_backend.hpp"
 
 namespace dw {
 namespace {
@@ -12,7 +12,7 @@ namespace stdfs = std::filesystem;
 
 // A test back end whose system configuration folders and Flatpak installations are scratch ones.
 struct Backend {
-    test::TestBackend b;
+    dw::testing::TestBackend b;
     stdfs::path autostart;
     Backend() {
         b.env.set("XDG_CONFIG_DIRS", (b.dir / "etc").string());

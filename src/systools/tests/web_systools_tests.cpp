@@ -9,7 +9,7 @@
 #include <regex>
 
 #include "bridge/json.hpp"
-#include "temp_tree.hpp"
+#include "testing/temp_tree.hpp"
 
 namespace dw {
 namespace {

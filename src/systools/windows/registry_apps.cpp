@@ -1,4 +1,5 @@
 #include "systools/windows/registry_apps.hpp"
+#include "fs/path_text.hpp"
 
 #include <algorithm>
 
@@ -73,7 +74,7 @@ std::optional<InstalledApp> read_app(const RegistryKey& key, const std::u16strin
 
     const std::uint64_t estimated = static_cast<std::uint64_t>(read_number(key, u"EstimatedSize").value_or(0)) * 1024;
     // The location is measured exactly as stored: one kept in quotes names nothing on disk.
-    const std::uint64_t measured = app.path.empty() ? 0 : measure_install_location(path_from_item_text(app.path));
+    const std::uint64_t measured = app.path.empty() ? 0 : measure_install_location(dw::fs::path_from_text(std::string(app.path)));
     app.app_bytes = measured > 0 ? measured : estimated;
     return app;
 }
@@ -106,7 +107,7 @@ AppListing RegistryAppCatalog::list_apps() const {
 
 Expected<void, std::string> RegistryAppCatalog::run_uninstaller(const std::string& command) {
     if (!launcher_) return fail(std::string("Starting programs is not available in this version of Dustwick."));
-    const std::filesystem::path as_path = path_from_item_text(command);
+    const std::filesystem::path as_path = dw::fs::path_from_text(std::string(command));
     if (dw::fs::is_existing_directory(as_path)) return launcher_->open_folder(std::filesystem::absolute(as_path));
     // Split here rather than handing the whole text to the shell: most uninstall commands are a
     // program followed by arguments, which the shell would take for one file name.

@@ -44,9 +44,10 @@ def wait_until(check, timeout, what, interval=0.05):
 class Program:
     """One running copy. For the probe build, each JSON line it prints is kept as a record."""
 
-    def __init__(self, binary, work_dir, settings=None):
+    def __init__(self, binary, work_dir, settings=None, extra_env=None, args=()):
         self.scratch = tempfile.mkdtemp(prefix='scratch-', dir=work_dir)
         self.env = scratch_environment(self.scratch)
+        self.env.update(extra_env or {})
         if settings is not None:
             self.write_settings(settings)
         self.stderr_path = os.path.join(self.scratch, 'stderr.txt')
@@ -55,7 +56,7 @@ class Program:
         self._pid = None
         self.started = time.monotonic()
         self.proc = subprocess.Popen(
-            [binary], env=self.env, cwd=self.scratch, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+            [binary, *args], env=self.env, cwd=self.scratch, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
             stderr=open(self.stderr_path, 'wb'))
         self._reader = threading.Thread(target=self._read, daemon=True)
         self._reader.start()
@@ -115,6 +116,13 @@ class Program:
         """Posts a call through the page's own channel, as the page's transport does."""
         message = json.dumps({'id': call_id, 'cmd': command, 'args': args if args is not None else {}})
         self.run_script(f'window.webkit.messageHandlers.dustwick.postMessage({message});')
+
+    def page_text(self):
+        """The text the page shows now (probe build)."""
+        after = self.mark()
+        self.run_script("window.webkit.messageHandlers.dustwickProbe.postMessage("
+                        "{kind: 'text', text: document.body.innerText});")
+        return self.wait_for(lambda r: r.get('kind') == 'text', "the page's text", after)['text']
 
     def wait_reply(self, call_id, after=0, timeout=20):
         record = self.wait_for(lambda r: r.get('kind') == 'reply' and r['args'][0] == call_id,

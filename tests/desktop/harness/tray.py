@@ -1,4 +1,8 @@
-"""The tray icon of a process as a tray host reads it: the status-notifier item and its menu."""
+"""The tray icon of a process as a tray host reads it (the status-notifier item and its menu), and
+the tray host itself, started and stopped by the checks."""
+
+import os
+import subprocess
 
 from gi.repository import Gio, GLib
 
@@ -75,3 +79,32 @@ class TrayItem:
                               GLib.Variant('(isvu)', (item_id, 'clicked', GLib.Variant('i', 0), 0)))
                 return
         raise AssertionError(f'no tray menu entry {label!r}')
+
+
+class TrayHost:
+    """tray_host.py on the session bus: while it runs, a registered tray icon counts as shown."""
+    NAME = 'org.kde.StatusNotifierWatcher'
+    PATH = '/StatusNotifierWatcher'
+
+    def __init__(self, bus):
+        self.bus = bus
+        self.proc = None
+
+    def start(self):
+        script = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), 'tray_host.py')
+        self.proc = subprocess.Popen(['/usr/bin/python3', script], stdout=subprocess.PIPE, text=True)
+        if self.proc.stdout.readline().strip() != 'ready':
+            raise SystemExit('the tray host did not start')
+
+    def stop(self):
+        """Ends the host; its name leaves the bus as a host that goes away would."""
+        if self.proc is not None:
+            self.proc.terminate()
+            self.proc.wait()
+            self.proc = None
+
+    def shows(self, item):
+        """Whether the host has taken the icon of `item` (a TrayItem)."""
+        items = self.bus.call(self.NAME, self.PATH, 'org.freedesktop.DBus.Properties', 'Get',
+                              GLib.Variant('(ss)', (self.NAME, 'RegisteredStatusNotifierItems')), '(v)')[0]
+        return any(entry.split('/', 1)[0] == item.name for entry in items)

@@ -57,6 +57,21 @@ class Screen:
                 continue
         return None
 
+    def popup_menus(self):
+        """The menus on screen, of any program (a context menu, a tray menu)."""
+        menu_type = self.atom('_NET_WM_WINDOW_TYPE_POPUP_MENU')
+        found = []
+        for window in self.root.query_tree().children:
+            try:
+                if not self.viewable(window):
+                    continue
+                prop = window.get_full_property(self.atom('_NET_WM_WINDOW_TYPE'), X.AnyPropertyType)
+            except (error.BadWindow, error.BadDrawable):
+                continue
+            if prop and menu_type in prop.value:
+                found.append(window)
+        return found
+
     def title(self, window):
         return self._text(window, '_NET_WM_NAME')
 

@@ -64,8 +64,8 @@ export interface Backend {
 }
 
 const NO_FOLDER_DIALOG = 'Choosing a folder needs the Dustwick window; this page has no folder dialog.';
-const NO_UPDATER = 'Updates are handled by the Dustwick window; this page cannot check for or install them.';
-const NO_RESTART = 'Restarting needs the Dustwick window; please restart Dustwick yourself.';
+const NO_UPDATER = 'Updates are not available here: this page cannot reach the Dustwick updater.';
+const NO_RESTART = 'Restarting is not available here; please restart Dustwick yourself.';
 
 /**
  * Turns the updater's download reports into whole percents: 0 at the start,

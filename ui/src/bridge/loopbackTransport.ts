@@ -1,6 +1,8 @@
 // The page served over HTTP by the loopback server: commands are POSTs to
-// /ipc/<command>, events come over one Server-Sent Events stream.
+// /ipc/<command>, events come over one Server-Sent Events stream. The shell's
+// updater and restart are commands named "shell:…" on the same path.
 
+import { createShellUpdater } from './shellUpdater';
 import { HandlerTable, type Transport, type Unsubscribe } from './transport';
 
 /** The part of the EventSource API this transport uses. */
@@ -94,8 +96,8 @@ export function createLoopbackTransport(options: LoopbackOptions): Transport {
     // (a drop event carries File objects, not paths), so over this transport
     // there is nothing to hand on and no drop is ever reported.
     listenDrops: () => () => {},
-    // The folder dialog, the updater and the restart belong to the desktop
-    // window; a page in a browser has none of them.
-    shell: {},
+    // A page in a browser has no folder dialog: only the desktop window can
+    // show one. The updater and the restart are the server's.
+    shell: createShellUpdater(call, listen),
   };
 }

@@ -6,7 +6,7 @@ import { createNativeTransport, type NativeWindow } from './nativeTransport';
 import { selectTransport } from './selectTransport';
 
 interface Posted {
-  id: number;
+  id: string;
   cmd: string;
   args: Record<string, unknown>;
 }
@@ -33,6 +33,28 @@ describe('native window transport', () => {
     host().reply(posted[0].id, { ok: 'late duplicate reply is ignored' });
     await expect(first).resolves.toBeNull();
     await expect(second).rejects.toBe('invalid clean mode');
+  });
+
+  it('never settles a call with a reply meant for an earlier load of the page', async () => {
+    const { win, posted, host } = nativeWindow();
+    const before = createNativeTransport(win);
+    void before.call('scan_junk', {});
+    const earlier = posted[0].id;
+
+    // A reload: the page's script runs again on the same window.
+    const after = createNativeTransport(win);
+    const call = after.call('get_settings', {});
+    const current = posted[1].id;
+    expect(current).not.toBe(earlier);
+
+    let settled = false;
+    void call.then(() => (settled = true));
+    host().reply(earlier, { ok: { categories: [] } });
+    host().reply(1, { ok: 'a bare number from an old page' });
+    await Promise.resolve();
+    expect(settled).toBe(false);
+    host().reply(current, { ok: null });
+    await expect(call).resolves.toBeNull();
   });
 
   it('fans events out and passes dropped paths to the client', () => {
@@ -83,6 +105,7 @@ describe('native window transport', () => {
     const { win, posted } = nativeWindow();
     selectTransport(win as Window & NativeWindow).call('cancel_scan', {});
     expect(posted.map((p) => p.cmd)).toEqual(['cancel_scan']);
-    expect(selectTransport(window).shell).toEqual({});
+    const loopback = selectTransport(window).shell;
+    expect(Object.keys(loopback).sort()).toEqual(['checkUpdate', 'downloadAndInstall', 'restart']);
   });
 });

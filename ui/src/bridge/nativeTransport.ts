@@ -2,25 +2,22 @@
 // {id, cmd, args} to the window's "dustwick" message handler; the host answers
 // by calling the functions this transport puts on window.__dustwick:
 //   reply(id, {ok: value} | {error: text})   the outcome of call id
+// Call ids carry a random prefix drawn at each page load: the back end may
+// still answer a call of an earlier load, and that reply must not settle a
+// call of this one.
 //   event(name, payload)                     a back-end or shell event
 //   drop(paths)                              files or folders dropped on the window
 // The shell's own services travel the same way, as commands named "shell:…".
 
-import {
-  HandlerTable,
-  type DownloadEvent,
-  type DropHandler,
-  type ShellServices,
-  type Transport,
-  type UpdateOffer,
-} from './transport';
+import { createShellUpdater } from './shellUpdater';
+import { HandlerTable, type DropHandler, type ShellServices, type Transport } from './transport';
 
 export interface NativeMessageHandler {
   postMessage(message: unknown): void;
 }
 
 export interface NativeCallbacks {
-  reply(id: number, outcome: unknown): void;
+  reply(id: unknown, outcome: unknown): void;
   event(name: string, payload: unknown): void;
   drop(paths: unknown): void;
 }
@@ -32,14 +29,16 @@ export interface NativeWindow {
 }
 
 export const SHELL_PICK_FOLDER = 'shell:pick_folder';
-export const SHELL_CHECK_UPDATE = 'shell:check_update';
-export const SHELL_DOWNLOAD_AND_INSTALL = 'shell:download_and_install';
-export const SHELL_RESTART = 'shell:restart';
-/** The event through which the host reports the download of an update. */
-export const UPDATE_DOWNLOAD_EVENT = 'update-download';
 
 export function hasNativeChannel(win: NativeWindow): boolean {
   return win.webkit?.messageHandlers?.dustwick !== undefined;
+}
+
+/** A prefix no earlier load of the page is likely to have drawn. */
+export function loadPrefix(): string {
+  const bytes = new Uint8Array(8);
+  crypto.getRandomValues(bytes);
+  return Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
 }
 
 interface Pending {
@@ -47,15 +46,16 @@ interface Pending {
   reject(reason: unknown): void;
 }
 
-export function createNativeTransport(win: NativeWindow): Transport {
+export function createNativeTransport(win: NativeWindow, prefix: string = loadPrefix()): Transport {
   const host = win.webkit?.messageHandlers?.dustwick;
-  const pending = new Map<number, Pending>();
+  const pending = new Map<string, Pending>();
   const events = new HandlerTable<unknown>();
   const drops = new Set<DropHandler>();
   let nextId = 1;
 
   win.__dustwick = {
     reply(id, outcome) {
+      if (typeof id !== 'string') return;
       const call = pending.get(id);
       if (!call) return;
       pending.delete(id);
@@ -83,7 +83,7 @@ export function createNativeTransport(win: NativeWindow): Transport {
         reject('The Dustwick window is not available.');
         return;
       }
-      const id = nextId++;
+      const id = `${prefix}-${nextId++}`;
       pending.set(id, { resolve, reject });
       try {
         host.postMessage({ id, cmd: command, args });
@@ -104,23 +104,7 @@ export function createNativeTransport(win: NativeWindow): Transport {
       const chosen = await call(SHELL_PICK_FOLDER, {});
       return typeof chosen === 'string' && chosen !== '' ? chosen : null;
     },
-    async checkUpdate() {
-      return toOffer(await call(SHELL_CHECK_UPDATE, {}));
-    },
-    async downloadAndInstall(version, onEvent) {
-      const stop = listen(UPDATE_DOWNLOAD_EVENT, (payload) => {
-        const report = asDownloadEvent(payload);
-        if (report) onEvent(report);
-      });
-      try {
-        await call(SHELL_DOWNLOAD_AND_INSTALL, { version });
-      } finally {
-        stop();
-      }
-    },
-    async restart() {
-      await call(SHELL_RESTART, {});
-    },
+    ...createShellUpdater(call, listen),
   };
 
   return {
@@ -132,31 +116,4 @@ export function createNativeTransport(win: NativeWindow): Transport {
     },
     shell,
   };
-}
-
-function toOffer(value: unknown): UpdateOffer | null {
-  if (value === null || typeof value !== 'object') return null;
-  const v = value as Record<string, unknown>;
-  if (typeof v.version !== 'string') return null;
-  return {
-    version: v.version,
-    currentVersion: typeof v.currentVersion === 'string' ? v.currentVersion : '',
-    date: typeof v.date === 'string' ? v.date : null,
-    body: typeof v.body === 'string' ? v.body : '',
-  };
-}
-
-function asDownloadEvent(value: unknown): DownloadEvent | null {
-  if (value === null || typeof value !== 'object') return null;
-  const v = value as Record<string, unknown>;
-  switch (v.event) {
-    case 'Started':
-      return { event: 'Started', contentLength: typeof v.contentLength === 'number' ? v.contentLength : null };
-    case 'Progress':
-      return { event: 'Progress', chunkLength: typeof v.chunkLength === 'number' ? v.chunkLength : 0 };
-    case 'Finished':
-      return { event: 'Finished' };
-    default:
-      return null;
-  }
 }

@@ -6,8 +6,11 @@
 #include <cerrno>
 
 #include "duplicates/find_duplicates.hpp"
+#include "fs/linux/descriptor.hpp"
 
 namespace dw::engine {
+
+using dw::fs::linux_impl::UniqueFd;
 
 namespace {
 
@@ -19,35 +22,24 @@ int open_for_reading(int root_fd, const char* path) {
     return fd;
 }
 
-class FileHandle {
-public:
-    explicit FileHandle(int fd) : fd_(fd) {}
-    ~FileHandle() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 }  // namespace
 
-ContentReader::ContentReader(const std::filesystem::path& root)
-    : root_fd_(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), buffer_(new unsigned char[kFullReadBytes]) {
-    if (root_fd_ < 0) root_fd_ = AT_FDCWD;  // absolute paths still work
-}
+struct ContentReader::Native {
+    UniqueFd root;
+    // Where relative paths start; without the root open, absolute paths still work.
+    int root_at() const { return root ? root.get() : AT_FDCWD; }
+};
 
-ContentReader::~ContentReader() {
-    if (root_fd_ >= 0) ::close(root_fd_);
-}
+ContentReader::ContentReader(const std::filesystem::path& root)
+    : native_(new Native{UniqueFd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))}),
+      buffer_(new unsigned char[kFullReadBytes]) {}
+
+ContentReader::~ContentReader() = default;
 
 bool ContentReader::hash_first_part(const char* path, std::uint64_t limit, Blake3Hasher& hasher,
                                     std::uint64_t& bytes_read) {
-    const FileHandle file(open_for_reading(root_fd_, path));
-    if (file.get() < 0) return false;
+    const UniqueFd file(open_for_reading(native_->root_at(), path));
+    if (!file) return false;
     std::uint64_t filled = 0;
     while (filled < limit) {
         const std::uint64_t wanted = limit - filled;
@@ -68,8 +60,8 @@ bool ContentReader::hash_first_part(const char* path, std::uint64_t limit, Blake
 }
 
 bool ContentReader::hash_rest(const char* path, std::uint64_t offset, Blake3Hasher& hasher) {
-    const FileHandle file(open_for_reading(root_fd_, path));
-    if (file.get() < 0) return false;
+    const UniqueFd file(open_for_reading(native_->root_at(), path));
+    if (!file) return false;
     ::posix_fadvise(file.get(), static_cast<off_t>(offset), 0, POSIX_FADV_SEQUENTIAL);
     if (offset > 0 && ::lseek(file.get(), static_cast<off_t>(offset), SEEK_SET) < 0) return false;
     for (;;) {

@@ -1,20 +1,20 @@
-import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { fireEvent, render, screen, within } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
-import { BackendProvider } from '../../bridge/BackendContext';
 import type { CleanMode, JunkReport } from '../../bridge/records';
-import { category, entry, FakeBackend, junkReport } from '../../testing/fakeBackend';
+import type { CleanProgress } from '../../frame/useCleanRuns';
+import { category, entry, junkReport } from '../../testing/fakeBackend';
 import { JunkResults } from './JunkResults';
 
 function show(report: JunkReport, defaultMode: CleanMode = 'trash') {
-  const fake = new FakeBackend();
-  const onDone = vi.fn();
+  const onClean = vi.fn();
   const onRescan = vi.fn();
-  render(
-    <BackendProvider value={fake.client}>
-      <JunkResults report={report} defaultMode={defaultMode} onDone={onDone} onRescan={onRescan} />
-    </BackendProvider>,
+  const view = (cleaning: CleanProgress | null) => (
+    <JunkResults report={report} defaultMode={defaultMode} cleaning={cleaning} onClean={onClean} onRescan={onRescan} />
   );
-  return { fake, onDone, onRescan };
+  const { rerender } = render(view(null));
+  // The frame runs the clean; the test plays its progress.
+  const setCleaning = (cleaning: CleanProgress | null) => rerender(view(cleaning));
+  return { onClean, onRescan, setCleaning };
 }
 
 const box = (name: string) => screen.getByRole('checkbox', { name: `Select ${name}` });
@@ -25,7 +25,7 @@ const selectedNote = () => screen.getByText('Selected:').textContent;
 describe('junk results', () => {
   it('a default-selected category of 5,000 entries starts on, draws 200 rows and cleans all 5,000', async () => {
     const many = Array.from({ length: 5000 }, (_, i) => entry(`C:\\Cache\\f${i}`, 10));
-    const { fake, onDone } = show(junkReport([category('Caches', many, { defaultSelected: true }), category('Temp', [entry('C:\\Temp\\t', 7)])]));
+    const { onClean, setCleaning } = show(junkReport([category('Caches', many, { defaultSelected: true }), category('Temp', [entry('C:\\Temp\\t', 7)])]));
 
     expect(checked('Caches')).toBe('true');
     expect(checked('Temp')).toBe('false');
@@ -46,22 +46,19 @@ describe('junk results', () => {
     fireEvent.click(within(dialog).getByRole('button', { name: 'Move to Trash or Recycle Bin' }));
     expect(screen.queryByRole('dialog')).toBeNull();
 
-    const clean = fake.last('cleanFiles');
-    const [paths, mode, scope, onProgress] = clean.args as [string[], string, string, (d: number, t: number) => void];
+    expect(onClean).toHaveBeenCalledTimes(1);
+    const [paths, mode] = onClean.mock.calls[0] as [string[], CleanMode];
     expect(paths).toHaveLength(5000);
     expect(new Set(paths)).toEqual(new Set(many.map((e) => e.path)));
-    expect([mode, scope]).toEqual(['trash', 'junk']);
+    expect(mode).toBe('trash');
 
     // While the clean runs the bar shows its progress in place of the controls.
+    setCleaning({ done: 2500, total: 5000 });
     const bar = screen.getByRole('progressbar', { name: 'Cleaning' });
-    expect(bar.getAttribute('aria-valuenow')).toBe('0');
-    act(() => onProgress(2500, 5000));
+    expect(bar.getAttribute('aria-valuenow')).toBe('2500');
     expect((bar.querySelector('.clean-progress-fill') as HTMLElement).style.width).toBe('50%');
     expect(screen.queryByRole('button', { name: 'Clean' })).toBeNull();
-
-    const result = { freedBytes: 50000, deletedCount: 5000, failedCount: 0 };
-    await act(async () => clean.resolve(result));
-    expect(onDone).toHaveBeenCalledWith(result, 'trash');
+    expect(screen.queryByRole('button', { name: 'Scan again' })).toBeNull();
   }, 20_000);
 
   it('a category not selected by default goes off → mixed → on → off', () => {
@@ -115,28 +112,27 @@ describe('junk results', () => {
     expect(screen.getByText('⚠ 2,418 files cannot be deleted')).toBeTruthy();
   });
 
-  it('a failed clean brings back the same results and selection, without a message', async () => {
-    const { fake, onDone } = show(junkReport([category('Logs', [entry('/l/a', 1024), entry('/l/b', 2048)])]), 'permanent');
+  it('a failed clean brings back the same results and selection, without a message', () => {
+    const { onClean, setCleaning } = show(junkReport([category('Logs', [entry('/l/a', 1024), entry('/l/b', 2048)])]), 'permanent');
     fireEvent.click(screen.getByRole('button', { name: 'Logs' }));
     fireEvent.click(box('b'));
     fireEvent.click(cleanButton());
     fireEvent.click(screen.getByRole('button', { name: 'Delete permanently' }));
-    expect(fake.last('cleanFiles').args.slice(0, 3)).toEqual([['/l/b'], 'permanent', 'junk']);
+    expect(onClean).toHaveBeenCalledWith(['/l/b'], 'permanent');
 
-    await act(async () => fake.last('cleanFiles').reject('operation cancelled'));
-    expect(onDone).not.toHaveBeenCalled();
+    setCleaning({ done: 0, total: 1 });
+    setCleaning(null);
     expect(screen.queryByRole('progressbar')).toBeNull();
     expect([checked('a'), checked('b'), checked('Logs')]).toEqual(['false', 'true', 'mixed']);
     expect(selectedNote()).toBe('Selected: 2.00 KB');
-    expect(screen.queryByText('operation cancelled')).toBeNull();
   });
 
   it('cancelling the dialog changes nothing', () => {
-    const { fake } = show(junkReport([category('Logs', [entry('/l/a', 1024)], { defaultSelected: true })]));
+    const { onClean } = show(junkReport([category('Logs', [entry('/l/a', 1024)], { defaultSelected: true })]));
     fireEvent.click(cleanButton());
     fireEvent.click(screen.getByRole('button', { name: 'Cancel' }));
     expect(screen.queryByRole('dialog')).toBeNull();
-    expect(fake.callsOf('cleanFiles')).toHaveLength(0);
+    expect(onClean).not.toHaveBeenCalled();
     expect(checked('Logs')).toBe('true');
   });
 });

@@ -1,10 +1,10 @@
 import { useMemo, useState } from 'react';
-import { useBackend } from '../../bridge/BackendContext';
-import type { CleanMode, CleanResult, JunkReport } from '../../bridge/records';
+import type { CleanMode, JunkReport } from '../../bridge/records';
 import { BreakdownDonut } from '../../components/BreakdownDonut';
 import { CleanDialog } from '../../components/CleanDialog';
 import { CleanProgressBar, ResultsBar, SelectedNote } from '../../components/ResultsBar';
 import { formatBytes } from '../../format/format';
+import type { CleanProgress } from '../../frame/useCleanRuns';
 import { CategoryRow } from './CategoryRow';
 import {
   categoryState,
@@ -18,16 +18,17 @@ import {
 interface JunkResultsProps {
   report: JunkReport;
   defaultMode: CleanMode;
-  onDone: (result: CleanResult, mode: CleanMode) => void;
+  /** The Disk Cleaner's running clean, held by the frame; null when none runs. */
+  cleaning: CleanProgress | null;
+  /** Starts a clean of the chosen paths; the frame runs it and reports its end. */
+  onClean: (paths: string[], mode: CleanMode) => void;
   onRescan: () => void;
 }
 
-export function JunkResults({ report, defaultMode, onDone, onRescan }: JunkResultsProps) {
-  const backend = useBackend();
+export function JunkResults({ report, defaultMode, cleaning, onClean, onRescan }: JunkResultsProps) {
   const [selected, setSelected] = useState<Selection>(() => initialSelection(report));
   const [openIds, setOpenIds] = useState<ReadonlySet<string>>(() => new Set());
   const [dialogOpen, setDialogOpen] = useState(false);
-  const [progress, setProgress] = useState<{ done: number; total: number } | null>(null);
   const amount = useMemo(() => selectedBytes(report, selected), [report, selected]);
 
   const toggleOpen = (id: string) =>
@@ -39,22 +40,14 @@ export function JunkResults({ report, defaultMode, onDone, onRescan }: JunkResul
 
   const clean = (mode: CleanMode) => {
     setDialogOpen(false);
-    const paths = [...selected];
-    setProgress({ done: 0, total: paths.length });
-    backend
-      .cleanFiles(paths, mode, 'junk', (done, total) => setProgress({ done, total }))
-      .then(
-        (result) => onDone(result, mode),
-        // The same results and selection come back, without a message.
-        () => setProgress(null),
-      );
+    onClean([...selected], mode);
   };
 
   return (
     <div className="junk-results">
       <ResultsBar title="Disk Cleaner">
-        {progress ? (
-          <CleanProgressBar done={progress.done} total={progress.total} />
+        {cleaning ? (
+          <CleanProgressBar done={cleaning.done} total={cleaning.total} />
         ) : (
           <>
             <button type="button" className="btn btn-ghost" onClick={onRescan}>
@@ -90,7 +83,7 @@ export function JunkResults({ report, defaultMode, onDone, onRescan }: JunkResul
           ))}
         </div>
       </div>
-      {dialogOpen && (
+      {dialogOpen && !cleaning && (
         <CleanDialog
           bytes={amount}
           count={selected.size}

@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "clean/clean_files.hpp"
+#include "clean/clean_rules.hpp"
+#include "testing/local_http_server.hpp"
+#include "platform/linux/gio_recycle_bin.hpp"
+#include "testing/temp_tree.hpp"
+#include "testing/test_backend.hpp"
+
+namespace dw {
+namespace {
+namespace stdfs = std::filesystem;
+using dw::testing::TempTree;
+
+TEST(CleanRules, ScopeTestComparesWholeComponents) {
+    struct Case {
+        const char* path;
+        const char* root;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"/x/Temp/a", "/x/Temp", true},   {"/x/Temp/a/b", "/x/Temp/", true}, {"/x/Temp", "/x/Temp", false},
+        {"/x/Temp/", "/x/Temp", false},   {"/x/Temp2/a", "/x/Temp", false},  {"/x", "/x/Temp", false},
+        {"/x/temp/a", "/x/Temp", false},  {"/y/Temp/a", "/x/Temp", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(strictly_inside(c.path, c.root), c.inside) << c.path << " in " << c.root;
+    // A path equal to one root is still inside when another root contains it.
+    EXPECT_TRUE(inside_any("/x/Temp", {"/x/Temp", "/x"}));
+
+    EXPECT_EQ(parse_clean_mode("permanent"), CleanMode::Permanent);
+    EXPECT_EQ(parse_clean_mode("trash"), CleanMode::Trash);
+    EXPECT_FALSE(parse_clean_mode("Trash").has_value());
+    EXPECT_FALSE(parse_clean_mode("").has_value());
+}
+
+struct CleanRun {
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> progress;
+    std::atomic<bool> cancel{false};
+    Expected<CleanSummary, TaskError> run(const std::vector<stdfs::path>& paths, const std::vector<stdfs::path>& roots,
+                                          CleanMode mode = CleanMode::Permanent, RecycleBin* bin = nullptr) {
+        return run_clean(paths, mode, roots, bin, cancel,
+                         [this](std::uint64_t d, std::uint64_t t) { progress.emplace_back(d, t); });
+    }
+};
+
+TEST(CleanFiles, PermanentRemovalCountsPerEntry) {
+    TempTree t;
+    auto root = t.folder("junk");
+    t.file("junk/dir/a", 100);
+    t.file("junk/dir/sub/b", 50);
+    t.file("junk/file", 7);
+    auto read_only = t.file("junk/readonly", 3);
+    ::chmod(read_only.c_str(), 0444);
+    t.file("junk/twice", 1);
+    t.file("junk/folder-first/inner", 2);
+    t.file("outside/keep", 9);
+    t.file("junk2/keep", 9);
+    t.link("junk/link-out", t / "outside");
+
+    CleanRun r;
+    auto s = r.run({root / "dir", root / "file", read_only, root / "twice", root / "twice", root / "folder-first",
+                    root / "folder-first/inner", root, t / "junk2/keep", root / "link-out", root / "missing"},
+                   {root});
+    ASSERT_TRUE(s.has_value());
+    EXPECT_EQ(s->freed_bytes, 100u + 50 + 7 + 3 + 1 + 2);
+    EXPECT_EQ(s->deleted_count, 5u);  // dir, file, readonly, twice (first), folder-first
+    EXPECT_EQ(s->failed_count, 6u);   // twice again, inner, the root itself, sibling prefix, link out, missing
+    EXPECT_FALSE(stdfs::exists(root / "dir"));
+    EXPECT_FALSE(stdfs::exists(read_only));
+    EXPECT_TRUE(stdfs::exists(root));
+    EXPECT_TRUE(stdfs::exists(t / "outside/keep"));
+    EXPECT_TRUE(stdfs::exists(t / "junk2/keep"));
+    EXPECT_TRUE(stdfs::is_symlink(root / "link-out"));  // resolved outside: not touched
+    ASSERT_EQ(r.progress.size(), 11u);
+    EXPECT_EQ(r.progress.front(), (std::pair<std::uint64_t, std::uint64_t>{1, 11}));
+    EXPECT_EQ(r.progress.back(), (std::pair<std::uint64_t, std::uint64_t>{11, 11}));
+}
+
+TEST(CleanFiles, FolderWithAnUndeletableFileKeepsWhatWasFreed) {
+    TempTree t;
+    auto root = t.folder("junk");
+    t.file("junk/dir/a", 100);
+    t.file("junk/dir/sub/b", 50);
+    t.file("junk/dir/locked/stuck", 10);
+    // The unprivileged child cannot remove entries of a folder it may not write to.
+    dw::testing::give_to_unprivileged(root);
+    if (dw::testing::running_as_root()) ::chown((root / "dir/locked").c_str(), 0, 0);
+    ::chmod((root / "dir/locked").c_str(), 0555);
+    std::string outcome = dw::testing::run_unprivileged([&]() -> std::string {
+        CleanRun r;
+        auto s = r.run({root / "dir"}, {root});
+        if (!s) return "failed: " + s.error().text();
+        if (s->freed_bytes != 150 || s->deleted_count != 0 || s->failed_count != 1)
+            return "summary " + std::to_string(s->freed_bytes) + "/" + std::to_string(s->deleted_count) + "/" +
+                   std::to_string(s->failed_count);
+        if (stdfs::exists(root / "dir/a") || stdfs::exists(root / "dir/sub")) return "removable parts left";
+        if (!stdfs::exists(root / "dir/locked/stuck")) return "locked file gone";
+        return "";
+    });
+    EXPECT_EQ(outcome, "");
+}
+
+TEST(CleanFiles, StopsBetweenPaths) {
+    TempTree t;
+    auto root = t.folder("junk");
+    t.file("junk/a", 1);
+    t.file("junk/b", 1);
+    CleanRun r;
+    auto s = run_clean({root / "a", root / "b"}, CleanMode::Permanent, {root}, nullptr, r.cancel,
+                       [&](std::uint64_t, std::uint64_t) { r.cancel = true; });
+    ASSERT_FALSE(s.has_value());
+    EXPECT_EQ(s.error().text(), "operation cancelled");
+    EXPECT_FALSE(stdfs::exists(root / "a"));
+    EXPECT_TRUE(stdfs::exists(root / "b"));
+}
+
+struct FailingBin final : RecycleBin {
+    Expected<void, std::string> move_to_trash(const stdfs::path&) override { return fail(std::string("no trash here")); }
+};
+
+TEST(CleanFiles, TrashMovesToTheFreedesktopTrash) {
+    TempTree t;
+    // The trash lives under the data home; point it into the scratch tree before GIO reads it.
+    ::setenv("XDG_DATA_HOME", (t / "data").c_str(), 1);
+    ::setenv("HOME", t.root().c_str(), 1);
+    auto root = t.folder("junk");
+    t.file("junk/dir/a", 100);
+    t.file("junk/dir/b", 20);
+    t.file("junk/f.tmp", 5);
+    GioRecycleBin bin;
+    CleanRun r;
+    auto s = r.run({root / "dir", root / "f.tmp", root / "gone"}, {root}, CleanMode::Trash, &bin);
+    ASSERT_TRUE(s.has_value());
+    EXPECT_EQ(s->freed_bytes, 125u);
+    EXPECT_EQ(s->deleted_count, 2u);
+    EXPECT_EQ(s->failed_count, 1u);
+    EXPECT_FALSE(stdfs::exists(root / "dir"));
+    EXPECT_TRUE(stdfs::exists(t / "data/Trash/files/dir/a"));
+    EXPECT_TRUE(stdfs::exists(t / "data/Trash/files/f.tmp"));
+    EXPECT_NE(dw::testing::read_file(t / "data/Trash/info/f.tmp.trashinfo").find("Path="), std::string::npos);
+
+    // An item the trash refuses fails and frees nothing.
+    t.file("junk/kept", 9);
+    FailingBin refusing;
+    CleanRun r2;
+    s = r2.run({root / "kept"}, {root}, CleanMode::Trash, &refusing);
+    EXPECT_EQ(s->freed_bytes, 0u);
+    EXPECT_EQ(s->failed_count, 1u);
+    EXPECT_TRUE(stdfs::exists(root / "kept"));
+}
+
+// clean_files through the bridge, with the junk table pointed at a scratch tree.
+struct CleanBackend {
+    dw::testing::LocalHttpServer collector;
+    std::unique_ptr<dw::testing::TestBackend> backend;
+    stdfs::path downloads;
+    CleanBackend() {
+        backend = std::make_unique<dw::testing::TestBackend>(
+            UsageEventConfig{"G-TEST000001", "secret", collector.base_url(), "0.1.8"});
+        downloads = backend->dir / "Downloads";
+        stdfs::create_directories(downloads);
+        backend->folders.set(KnownFolder::Downloads, downloads);
+    }
+    CommandOutcome clean(Json paths, std::string mode, std::string scope) {
+        return backend->call("clean_files", Json{{"paths", paths}, {"mode", mode}, {"scope", scope}});
+    }
+};
+
+TEST(CleanCommand, ErrorsInOrder) {
+    CleanBackend b;
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"Trash", "junk", "invalid clean mode"},
+        {"delete", "nope", "invalid clean mode"},
+        {"trash", "Junk", "invalid scope"},
+        {"permanent", "largeFiles", "Nothing is allowed to be cleaned in this scope."},
+        {"permanent", "duplicates", "Nothing is allowed to be cleaned in this scope."},
+        {"permanent", "apps", "Nothing is allowed to be cleaned in this scope."},
+    };
+    for (auto [mode, scope, error] : cases) {
+        auto out = b.clean(Json::array({(b.downloads / "x").string()}), mode, scope);
+        ASSERT_FALSE(out.has_value()) << mode << scope;
+        EXPECT_EQ(out.error(), error);
+    }
+    // A pending stop request is cleared even by a refused clean.
+    b.backend->app->state()->cancel_flag = true;
+    (void)b.clean(Json::array(), "x", "junk");
+    EXPECT_FALSE(b.backend->app->state()->cancel_flag.load());
+}
+
+TEST(CleanCommand, SummaryProgressAndUsageEvent) {
+    CleanBackend b;
+    std::vector<std::string> events;
+    std::mutex m;
+    b.backend->app->events().attach([&](std::string_view name, const Json& payload) {
+        std::lock_guard lock(m);
+        events.push_back(std::string(name) + " " + payload.dump());
+    });
+    // A stop request from an earlier scan does not stop this clean.
+    b.backend->call("cancel_scan");
+    auto out = b.clean(Json::array(), "trash", "junk");
+    ASSERT_TRUE(out.has_value()) << out.error();
+    EXPECT_EQ(out->dump(), R"({"freedBytes":0,"deletedCount":0,"failedCount":0})");
+    EXPECT_EQ(events, std::vector<std::string>{R"(clean-progress {"done":0,"total":0})"});
+
+    auto got = b.collector.wait_for(2);  // app_started and clean_completed
+    ASSERT_EQ(got.size(), 2u);
+    const std::string sent = dw::testing::body_containing(got, R"("name":"clean_completed")");
+    EXPECT_NE(sent.find(R"("name":"clean_completed","params":{"app_version":"0.1.8","freed_bucket":"none",)"
+                        R"("had_failures":false,"items_bucket":"none","mode":"trash","scope":"junk",)"
+                        R"("source":"desktop_app"})"),
+              std::string::npos)
+        << sent;
+
+    // Through the duplicates scope, once a root is set.
+    auto root = b.backend->dir / "dupes";
+    dw::testing::write_file(root / "copy", "12345");
+    b.backend->app->state()->duplicates_root.set(root);
+    out = b.clean(Json::array({(root / "copy").string(), (root / "nope").string()}), "permanent", "duplicates");
+    ASSERT_TRUE(out.has_value());
+    EXPECT_EQ(out->dump(), R"({"freedBytes":5,"deletedCount":1,"failedCount":1})");
+    got = b.collector.wait_for(3);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_NE(got[2].body.find(R"("had_failures":true,"items_bucket":"1_to_9","mode":"permanent","scope":"duplicates")"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace dw

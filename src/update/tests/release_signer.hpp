@@ -1,0 +1,94 @@
+// Release fixtures signed the way releases are: by Debian's minisign tool, run in the test's
+// own scratch folder with a key pair made for the test.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include <sodium.h>
+
+namespace dw::testing {
+
+inline std::string read_all(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void write_all(const std::filesystem::path& p, std::string_view bytes) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::string to_base64(std::string_view bytes) {
+    if (sodium_init() < 0) throw std::runtime_error("libsodium did not start");
+    std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+    sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                      bytes.size(), sodium_base64_VARIANT_ORIGINAL);
+    out.resize(out.size() - 1);  // the terminating zero
+    return out;
+}
+
+inline std::string from_base64_text(std::string_view text) {
+    if (sodium_init() < 0) throw std::runtime_error("libsodium did not start");
+    std::string out(text.size(), '\0');
+    std::size_t length = 0;
+    if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(),
+                          text.size(), nullptr, &length, nullptr,
+                          sodium_base64_VARIANT_ORIGINAL) != 0)
+        throw std::runtime_error("not Base64");
+    out.resize(length);
+    return out;
+}
+
+enum class SignAs { Hashed, Legacy };
+
+// One minisign key pair in `dir`.
+class ReleaseSigner {
+  public:
+    ReleaseSigner(std::filesystem::path dir, std::string name)
+        : dir_(std::move(dir)), name_(std::move(name)) {
+        std::filesystem::create_directories(dir_);
+        run(std::string(DUSTWICK_MINISIGN) + " -G -W -f -p " + pub().string() + " -s " +
+            key().string());
+    }
+
+    // The public-key file as the build setting carries it: its Base64 text.
+    std::string public_key_setting() const { return to_base64(read_all(pub())); }
+    std::string public_key_file() const { return read_all(pub()); }
+
+    // The signature file over `bytes`, as its text.
+    std::string sign_file(
+        std::string_view bytes, SignAs how = SignAs::Hashed,
+        const std::string& trusted_comment = "timestamp:1700000000\tfile:release") const {
+        auto message = dir_ / "message.bin";
+        auto signature = dir_ / "message.minisig";
+        write_all(message, bytes);
+        run(std::string(DUSTWICK_MINISIGN) + " -S" + (how == SignAs::Legacy ? " -l" : "") + " -s " +
+            key().string() + " -x " + signature.string() + " -t '" + trusted_comment + "' -m " +
+            message.string());
+        return read_all(signature);
+    }
+    // The same, as the update description carries it: Base64 of the whole file.
+    std::string sign(std::string_view bytes, SignAs how = SignAs::Hashed) const {
+        return to_base64(sign_file(bytes, how));
+    }
+
+  private:
+    std::filesystem::path pub() const { return dir_ / (name_ + ".pub"); }
+    std::filesystem::path key() const { return dir_ / (name_ + ".key"); }
+    static void run(const std::string& command) {
+        std::string quiet = command + " >/dev/null 2>&1 </dev/null";
+        if (std::system(quiet.c_str()) != 0) throw std::runtime_error("could not run: " + command);
+    }
+
+    std::filesystem::path dir_;
+    std::string name_;
+};
+
+}  // namespace dw::testing
