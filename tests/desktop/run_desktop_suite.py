@@ -18,6 +18,7 @@ import subprocess
 import sys
 import time
 import traceback
+import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -359,6 +360,9 @@ def probe_session(ctx, notifications_log):
         with open(entry) as f:
             text = f.read()
         assert f'Exec="{ctx.probe}"' in text, text
+        # From the build, the entry shows the icon the build rendered, by its path.
+        icons = [line[len('Icon='):] for line in text.splitlines() if line.startswith('Icon=')]
+        assert len(icons) == 1 and icons[0].endswith('.svg') and os.path.isfile(icons[0]), text
 
     def notification_reaches_the_daemon():
         mark = program.mark()
@@ -367,8 +371,12 @@ def probe_session(ctx, notifications_log):
 
         notes = wait_until(lambda: recorded_notifications(notifications_log, program.pid), 10,
                            'the notification at the daemon')
-        assert notes == [{'app': 'Dustwick', 'summary': 'Clutter is building up',
-                          'body': 'There is 3.1 GB to clean.', 'pid': program.pid}], notes
+        # Run from the build, the notification shows the icon the build rendered, by its address,
+        # and names no menu entry (only the installed program has one).
+        icon = notes[0].get('icon', '')
+        assert icon.startswith('file://') and os.path.isfile(urllib.parse.unquote(icon[len('file://'):])), icon
+        assert notes == [{'app': 'Dustwick', 'summary': 'Clutter is building up', 'body': 'There is 3.1 GB to clean.',
+                          'icon': icon, 'desktop_entry': None, 'pid': program.pid}], notes
 
     def scheduled_scan_notifies_and_the_page_shows_the_disk_cleaner():
         mark = program.mark()
@@ -382,7 +390,8 @@ def probe_session(ctx, notifications_log):
             return [n for n in recorded_notifications(notifications_log, program.pid)
                     if n['body'].startswith('Dustwick found ')]
         notes = wait_until(clutter, 10, 'the scheduled-scan notification at the daemon')
-        assert notes == [{'app': 'Dustwick', 'summary': CLUTTER, 'body': clutter_body(total), 'pid': program.pid}], notes
+        assert [{k: n[k] for k in ('app', 'summary', 'body', 'pid')} for n in notes] == \
+            [{'app': 'Dustwick', 'summary': CLUTTER, 'body': clutter_body(total), 'pid': program.pid}], notes
         with open(os.path.join(program.env['XDG_CONFIG_HOME'], 'Dustwick', 'last-scan')) as f:
             assert f.read().isdigit()
         wait_until(lambda: 'Scan this device' in program.page_text(), 10, 'the Disk Cleaner screen')
