@@ -55,6 +55,7 @@ function updaterTransport() {
     call: (command) => new Promise((resolve, reject) => calls.push({ command, resolve, reject })),
     listen: () => () => {},
     listenDrops: () => () => {},
+    dropsCarryPaths: true,
     shell: {
       checkUpdate: async () => {
         if (updater.checkFailure) throw updater.checkFailure;
