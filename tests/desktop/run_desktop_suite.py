@@ -392,8 +392,15 @@ def probe_session(ctx, notifications_log):
         notes = wait_until(clutter, 10, 'the scheduled-scan notification at the daemon')
         assert [{k: n[k] for k in ('app', 'summary', 'body', 'pid')} for n in notes] == \
             [{'app': 'Dustwick', 'summary': CLUTTER, 'body': clutter_body(total), 'pid': program.pid}], notes
-        with open(os.path.join(program.env['XDG_CONFIG_HOME'], 'Dustwick', 'last-scan')) as f:
-            assert f.read().isdigit()
+        # The pass records itself after it has notified.
+        last_scan = os.path.join(program.env['XDG_CONFIG_HOME'], 'Dustwick', 'last-scan')
+
+        def recorded_pass():
+            if not os.path.exists(last_scan):
+                return None
+            with open(last_scan) as f:
+                return f.read().isdigit()
+        wait_until(recorded_pass, 10, 'the pass recorded in last-scan')
         wait_until(lambda: 'Scan this device' in program.page_text(), 10, 'the Disk Cleaner screen')
         screen.screenshot(state['window'], os.path.join(ctx.shots, 'after-scheduled-scan.png'))
         program.post(900036, 'save_settings', {'newSettings': ALL_SETTINGS})
