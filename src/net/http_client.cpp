@@ -19,6 +19,39 @@ struct CurlDeleter {
 struct ListDeleter {
     void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
+struct MultiDeleter {
+    void operator()(CURLM* m) const { curl_multi_cleanup(m); }
+};
+
+constexpr int kAbandonCheckMs = 50;
+
+// The transfer driven step by step, so that `abandon` is asked at least every kAbandonCheckMs
+// whatever the network does (a progress callback may wait a whole second between calls).
+CURLcode perform_abandonable(CURL* c, const std::function<bool()>& abandon) {
+    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    if (!multi || curl_multi_add_handle(multi.get(), c) != CURLM_OK) return CURLE_FAILED_INIT;
+    CURLcode result = CURLE_OK;
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+        if (running == 0) {
+            int left = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi.get(), &left))
+                if (message->msg == CURLMSG_DONE && message->easy_handle == c) result = message->data.result;
+            break;
+        }
+        if (abandon()) {
+            result = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        curl_multi_poll(multi.get(), nullptr, 0, kAbandonCheckMs, nullptr);
+    }
+    curl_multi_remove_handle(multi.get(), c);
+    return result;
+}
 
 }  // namespace
 
@@ -58,7 +91,7 @@ Expected<HttpResponse, std::string> HttpClient::send(const HttpRequest& request)
         curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     }
 
-    CURLcode rc = curl_easy_perform(c);
+    CURLcode rc = request.abandon ? perform_abandonable(c, request.abandon) : curl_easy_perform(c);
     if (rc != CURLE_OK) return fail(std::string(*error ? error : curl_easy_strerror(rc)));
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
     return response;
