@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "fs/path_query.hpp"
+#include "scan/linux_app_caches.hpp"
 #include "scan/protected_roots.hpp"
 
 namespace dw::scan {
@@ -118,20 +119,7 @@ std::vector<JunkCategory> windows_junk_categories(const KnownFolders& folders, c
 
 std::vector<JunkCategory> linux_junk_categories(const KnownFolders& folders) {
     std::vector<JunkLocation> lists[4];
-    if (auto cache = folders.find(KnownFolder::Cache)) {
-        for (auto rel : std::initializer_list<std::initializer_list<std::string_view>>{
-                 {"google-chrome", "Default", "Cache"},
-                 {"google-chrome", "Default", "Code Cache"},
-                 {"chromium", "Default", "Cache"},
-                 {"chromium", "Default", "Code Cache"},
-                 {"microsoft-edge", "Default", "Cache"},
-                 {"microsoft-edge", "Default", "Code Cache"},
-                 {"BraveSoftware", "Brave-Browser", "Default", "Cache"},
-                 {"thumbnails"},
-                 {"mesa_shader_cache"},
-             })
-            lists[0].push_back({join(*cache, rel)});
-    }
+    for (auto& folder : linux_app_cache_folders(folders)) lists[0].push_back({std::move(folder)});
     stdfs::path temp = folders.temp_dir();
     lists[1].push_back({temp, is_shared_system_folder(temp, folders)});
     if (auto shared = folders.find(KnownFolder::SharedTemp)) lists[1].push_back({*shared, true});

@@ -222,6 +222,29 @@ TEST(CleanCommand, NeverInsideTheRootOrAboveHome) {
     EXPECT_EQ(out->dump(), R"({"freedBytes":10,"deletedCount":1,"failedCount":0})");
 }
 
+// A browser profile's local folder holds more than its cache: only cache2 is junk.
+TEST(CleanCommand, JunkScopeTakesABrowserCacheButNothingBesideIt) {
+    CleanBackend b;
+    const stdfs::path home = b.backend->dir.root();
+    b.backend->folders.set(KnownFolder::Cache, home / ".cache");
+    const stdfs::path profile = home / ".cache/mozilla/firefox/a1.default-release";
+    const auto cached = b.backend->dir.file(".cache/mozilla/firefox/a1.default-release/cache2/entries/E1", 10);
+    const std::vector<stdfs::path> kept = {
+        b.backend->dir.file(".cache/mozilla/firefox/a1.default-release/cookies.sqlite", 1),
+        b.backend->dir.file(".cache/mozilla/firefox/a1.default-release/startupCache/s", 1),
+        b.backend->dir.file(".mozilla/firefox/a1.default-release/places.sqlite", 1),
+    };
+    Json paths = Json::array({cached.string()});
+    for (const auto& p : kept) paths.push_back(p.string());
+    paths.push_back((profile / "cache2").string());  // a location itself is not inside the scope
+    auto out = b.clean(paths, "permanent", "junk");
+    ASSERT_TRUE(out.has_value()) << out.error();
+    EXPECT_EQ(out->dump(), R"({"freedBytes":10,"deletedCount":1,"failedCount":4})");
+    EXPECT_FALSE(stdfs::exists(cached));
+    for (const auto& p : kept) EXPECT_TRUE(stdfs::exists(p)) << p;
+    EXPECT_TRUE(stdfs::exists(profile / "cache2"));
+}
+
 TEST(CleanCommand, SummaryProgressAndUsageEvent) {
     CleanBackend b;
     std::vector<std::string> events;
