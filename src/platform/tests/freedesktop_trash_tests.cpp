@@ -102,6 +102,8 @@ TEST(FreedesktopTrash, NeverReplacesWhatTheTrashHolds) {
     EXPECT_NE(read_file(h.info("same.4")).find("/three/same"), std::string::npos);
 }
 
+bool empty_or_missing(const stdfs::path& folder) { return !stdfs::exists(folder) || stdfs::is_empty(folder); }
+
 TEST(FreedesktopTrash, NeverActsThroughALink) {
     HomeTrash h;
     h.t.file_with("outside/sub/keep", "outside");
@@ -113,8 +115,8 @@ TEST(FreedesktopTrash, NeverActsThroughALink) {
     ASSERT_FALSE(refused);
     EXPECT_NE(refused.error().find("junk/real/sub/keep"), std::string::npos) << refused.error();
     EXPECT_EQ(read_file(h.t / "outside/sub/keep"), "outside");
-    EXPECT_TRUE(stdfs::is_empty(h.t / "data/Trash/info"));
-    EXPECT_TRUE(stdfs::is_empty(h.files()));
+    EXPECT_TRUE(empty_or_missing(h.t / "data/Trash/info"));
+    EXPECT_TRUE(empty_or_missing(h.files()));
 
     // The item itself a link: the link moves, what it points to stays.
     ASSERT_TRUE(h.trash.move_to_trash(h.t / "junk/real"));
@@ -128,7 +130,7 @@ TEST(FreedesktopTrash, NeverActsThroughALink) {
 // Runs a command with the scratch trash as the data home; its output, or nothing if it failed.
 std::string run_tool(const stdfs::path& data_home, const stdfs::path& cwd, const std::string& command) {
     const std::string line =
-        "cd '" + cwd.string() + "' && XDG_DATA_HOME='" + data_home.string() + "' " + command + " 2>&1";
+        "cd '" + cwd.string() + "' && export XDG_DATA_HOME='" + data_home.string() + "' && (" + command + ") 2>&1";
     FILE* p = ::popen(line.c_str(), "r");
     if (!p) return {};
     std::string out;
@@ -151,10 +153,11 @@ TEST(FreedesktopTrash, OtherTrashToolsListAndRestoreWhatItMoved) {
     EXPECT_NE(listed.find(" " + file.string() + "\n"), std::string::npos) << listed;
     EXPECT_NE(listed.find(" " + (h.t / "junk/folder").string() + "\n"), std::string::npos) << listed;
 
-    // trash-restore offers the items under the current folder and restores the one chosen.
-    const std::string restored = run_tool(h.t / "data", h.t / "junk", "trash-restore folder <<< 0");
+    // trash-restore offers the items under the path it is given and restores the one chosen.
+    const std::string restored =
+        run_tool(h.t / "data", h.t / "junk", "echo 0 | trash-restore '" + (h.t / "junk/folder").string() + "'");
     EXPECT_EQ(restored.rfind("failed", 0), std::string::npos) << restored;
-    EXPECT_EQ(read_file(h.t / "junk/folder/inside"), "inside");
+    EXPECT_EQ(read_file(h.t / "junk/folder/inside"), "inside") << restored;
     EXPECT_FALSE(stdfs::exists(h.info("folder")));
     EXPECT_FALSE(stdfs::exists(h.t / "junk/odd name %é.log"));
 }
