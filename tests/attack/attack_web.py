@@ -21,6 +21,7 @@ import sys
 import threading
 import time
 import traceback
+import urllib.parse
 
 TOKEN = '0123456789abcdef0123456789abcdef'
 WRONG_TOKEN = 'fedcba9876543210fedcba9876543210'
@@ -93,7 +94,7 @@ class Server:
     def request(self, method, path, body=b'', headers=None, host=None, token=True, close=True):
         lines = ['%s %s HTTP/1.1' % (method, path)]
         if host is not False:
-            lines.append('Host: ' + (host or self.host))
+            lines.append('Host: ' + (self.host if host is None else host))
         if token is True:
             lines.append('X-Dustwick-Token: ' + TOKEN)
         elif token:
@@ -109,6 +110,10 @@ class Server:
     def call(self, command, args=None, **kwargs):
         body = b'' if args is None else (args if isinstance(args, bytes) else json.dumps(args).encode())
         return self.request('POST', '/ipc/' + command, body, **kwargs)
+
+    def list_folders(self, args, **kwargs):
+        body = args if isinstance(args, bytes) else json.dumps(args).encode()
+        return self.request('POST', '/shell/list-folders', body, **kwargs)
 
 
 def parse_response(data):
@@ -177,6 +182,15 @@ def no_token(s):
     expect_status(s.call('save_settings', {'newSettings': dict(ALL_SETTINGS, intervalHours=1)}, token=False),
                   403, 'a save without token')
     expect_status(s.request('GET', '/events', token=False), 403, 'events without token')
+    expect_status(s.list_folders({'path': s.scratch}, token=False), 403, 'a folder listing without token')
+    # A refused call's body is never read, nor taken for a request of its own.
+    inner = ('POST /ipc/get_settings HTTP/1.1\r\nHost: %s\r\nX-Dustwick-Token: %s\r\nContent-Length: 0\r\n\r\n'
+             % (s.host, TOKEN)).encode()
+    outer = ('POST /ipc/get_settings HTTP/1.1\r\nHost: %s\r\nContent-Length: %d\r\n\r\n'
+             % (s.host, len(inner))).encode()
+    status, _, body = s.exchange(outer + inner)
+    expect(status == 403 and b'HTTP/1.1 200' not in body and b'scheduleEnabled' not in body,
+           'a body smuggled behind a refused call: %s %r' % (status, body[:300]))
     settings_unchanged(s)
 
 
@@ -184,7 +198,8 @@ def wrong_token(s):
     for token in (WRONG_TOKEN, TOKEN[:-1] + 'e', TOKEN.upper(), ' ' + TOKEN[1:]):
         expect(len(token) == len(TOKEN), 'the wrong token has the right length')
         expect_status(s.call('get_settings', token=token), 403, 'token %r' % token)
-        expect_status(s.request('GET', '/events?token=' + token, token=False), 403, 'events token %r' % token)
+        expect_status(s.request('GET', '/events?token=' + urllib.parse.quote(token), token=False), 403,
+                      'events token %r' % token)
 
 
 def token_in_query_of_call(s):
@@ -227,6 +242,8 @@ def origin_of_another_site(s):
                              headers={'Origin': origin}), 403, 'save from Origin %r' % origin)
         expect_status(s.request('GET', '/events?token=' + TOKEN, token=False, headers={'Origin': origin}), 403,
                       'events from Origin %r' % origin)
+        expect_status(s.list_folders({'path': s.scratch}, headers={'Origin': origin}), 403,
+                      'a folder listing from Origin %r' % origin)
     settings_unchanged(s)
     for own in ('http://127.0.0.1:%d' % s.port, 'http://localhost:%d' % s.port):
         expect_status(s.call('get_settings', headers={'Origin': own}), 200, 'the page\'s own Origin %r' % own)
@@ -328,7 +345,12 @@ def concurrent_event_streams(s):
 
     socks = [open_stream(TOKEN) for _ in range(200)]
     try:
-        statuses = [first_line(sock) for sock in socks]
+        statuses = []
+        for sock in socks:
+            statuses.append(first_line(sock))
+            # A refused client goes away, as a browser's would; the open ones stay.
+            if statuses[-1] != 200:
+                sock.close()
         opened = statuses.count(200)
         expect(statuses.count(200) + statuses.count(503) == 200, 'every stream was answered: %r' % statuses)
         expect(1 <= opened <= MAX_EVENT_STREAMS, '%d streams opened, at most %d allowed' % (opened, MAX_EVENT_STREAMS))
@@ -338,7 +360,11 @@ def concurrent_event_streams(s):
         expect(time.monotonic() - start < 2, 'the call was answered at once')
         wrong = [open_stream(WRONG_TOKEN) for _ in range(200)]
         try:
-            expect(all(first_line(sock) == 403 for sock in wrong), '200 streams with a wrong token all refused')
+            refused = 0
+            for sock in wrong:
+                refused += first_line(sock) == 403
+                sock.close()
+            expect(refused == 200, '200 streams with a wrong token all refused (%d were)' % refused)
         finally:
             for sock in wrong:
                 sock.close()
@@ -367,8 +393,9 @@ def malformed_json(s):
 
 
 def huge_numbers(s):
+    # ("-0" is the integer 0, which the settings take.)
     for raw in ('1e400', '-1e400', '99999999999999999999999999999', '18446744073709551616', '-1', '1.5',
-                '1' * 100000, '-0', '1e-400'):
+                '1' * 100000, '1e-400', '-0.0'):
         status, _, body = s.call('save_settings', settings_with('intervalHours', raw))
         expect(status in (200, 400), 'intervalHours %s…: status %s' % (raw[:20], status))
         if status == 200:
@@ -384,6 +411,9 @@ def deep_nesting(s):
         response = s.call('save_settings', body)
         expect_status(response, 400, 'nesting %d' % depth)
         expect(json.loads(response[2]) == {'error': 'the arguments are nested too deeply'}, 'its error text')
+    status, _, body = s.list_folders(b'{"path":' + b'[' * 100000 + b']' * 100000 + b'}')
+    expect(status == 200 and json.loads(body) == {'error': 'the arguments are nested too deeply'},
+           'a deeply nested folder listing: %s %r' % (status, body[:200]))
     # A body of brackets just under the cap is refused as quickly.
     start = time.monotonic()
     expect_status(s.call('save_settings', b'[' * (MAX_BODY - 1)), 400, 'a body of brackets')
@@ -469,7 +499,8 @@ def main():
                 attack(server)
                 expect(server.alive(), 'dustwick-web is still running')
                 passed += 1
-                print('ok   %s (%.1f s)' % (name, time.monotonic() - started), flush=True)
+                print('ok   %s (%.1f s, resident memory %+d kB)' % (name, time.monotonic() - started,
+                                                                    server.rss_kb() - before), flush=True)
             except Exception as error:  # one failed attack must not hide the others
                 failed += 1
                 print('FAIL %s: %s' % (name, error), flush=True)

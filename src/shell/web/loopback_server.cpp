@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -103,6 +104,20 @@ private:
 class Server final : public httplib::Server {
 public:
     std::string answer(std::string_view bytes) {
+        // The library stops writing a reply's body once its listening socket is gone. With none
+        // bound, a stand-in marks the server as open while these requests are answered; nothing
+        // reads from or closes it, since the server never listened.
+        const bool unbound = svr_sock_ == INVALID_SOCKET;
+        if (unbound) svr_sock_ = kStandInSocket;
+        std::string out = answer_requests(bytes);
+        if (unbound) svr_sock_ = INVALID_SOCKET;
+        return out;
+    }
+
+private:
+    static constexpr socket_t kStandInSocket = -2;
+
+    std::string answer_requests(std::string_view bytes) {
         ByteStream stream(bytes);
         // As on a kept-alive connection: request after request until the bytes run out.
         for (int served = 0; served < 64 && !stream.exhausted(); ++served) {
@@ -147,6 +162,7 @@ struct LoopbackServer::Impl {
     Server server;
     int port = 0;
     EventHub::SinkId sink_id = 0;
+    std::atomic<bool> socketless{false};  // answering answer_connection's bytes: streams end at once
     std::mutex streams_mutex;
     std::list<std::shared_ptr<EventStream>> streams;
     bool stopping = false;
@@ -196,13 +212,18 @@ struct LoopbackServer::Impl {
 
     // The page's own folder chooser: {"path": text} in, a listing of sub-folder names out.
     void handle_folder_listing(const httplib::Request& req, httplib::Response& res) {
-        if (!tokens_equal(req.get_header_value("X-Dustwick-Token"), token)) {
+        if (!admitted(req, req.get_header_value("X-Dustwick-Token"))) {
             res.status = 403;
             return;
         }
-        Json args = req.body.empty() ? Json::object() : Json::parse(req.body, nullptr, /*allow_exceptions=*/false);
+        const bool nested_too_deeply = !json_nesting_within(req.body, kMaxArgumentDepth);
+        Json args = req.body.empty() || nested_too_deeply
+                        ? Json::object()
+                        : Json::parse(req.body, nullptr, /*allow_exceptions=*/false);
         Json reply;
-        if (!args.is_object()) {
+        if (nested_too_deeply) {
+            reply = Json{{"error", "the arguments are nested too deeply"}};
+        } else if (!args.is_object()) {
             reply = Json{{"error", "the arguments are not valid JSON"}};
         } else {
             const auto path = args.find("path");
@@ -232,12 +253,14 @@ struct LoopbackServer::Impl {
         res.set_header("Cache-Control", "no-store");
         res.set_chunked_content_provider(
             "text/event-stream",
-            [stream, first = true](std::size_t, httplib::DataSink& sink) mutable {
+            [stream, first = true, socketless = socketless.load()](std::size_t, httplib::DataSink& sink) mutable {
                 if (first) {
                     first = false;
                     // A comment line gets the headers and the stream's start to the client at once.
                     return sink.write(":\n\n", 3);
                 }
+                // Bytes answered without a socket have no reader to wait for.
+                if (socketless) return false;
                 std::deque<std::string> batch;
                 {
                     std::unique_lock lock(stream->mutex);
@@ -289,13 +312,23 @@ LoopbackServer::LoopbackServer(Application& app, std::string token, ShellHandler
     s.set_payload_max_length(kMaxBody);
     s.set_keep_alive_timeout(5);
     s.set_pre_routing_handler([impl](const httplib::Request& req, httplib::Response& res) {
-        if (!host_allowed(req.get_header_value("Host"), impl->port)) {
+        // One Host only: with two, which one counts would depend on who reads the request.
+        if (req.get_header_value_count("Host") != 1 || !host_allowed(req.get_header_value("Host"), impl->port)) {
             res.status = 403;
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        static const std::string prefix = "/ipc/";
+        // Refused before the library reads a body: a request that may not call anything never
+        // gets the server to hold up to 16 MiB of it.
+        if (req.method == "POST" && (req.path.rfind(prefix, 0) == 0 || req.path == kFolderListingPath) &&
+            !impl->admitted(req, req.get_header_value("X-Dustwick-Token"))) {
+            res.status = 403;
+            // The unread body must not be taken for the next request.
+            res.set_header("Connection", "close");
             return httplib::Server::HandlerResponse::Handled;
         }
         // A call sent without any body framing has an empty body. The library would otherwise
         // wait for the connection to close before routing it.
-        static const std::string prefix = "/ipc/";
         if (req.method == "POST" && !has_body(req) && req.path.rfind(prefix, 0) == 0 &&
             req.path.find('/', prefix.size()) == std::string::npos && req.path.size() > prefix.size()) {
             impl->handle_call(req, res, req.path.substr(prefix.size()));
@@ -347,6 +380,7 @@ int LoopbackServer::port() const { return impl_->port; }
 
 std::string LoopbackServer::answer_connection(std::string_view bytes, int port) {
     if (impl_->port == 0) impl_->port = port;
+    impl_->socketless = true;
     return impl_->server.answer(bytes);
 }
 

@@ -157,6 +157,13 @@ TEST(LoopbackServer, AnswersAConnectionsBytesWithoutASocket) {
                                        4321);
         EXPECT_EQ(out.rfind(status, 0), 0u) << origin << out;
     }
+    out = server.answer_connection("POST /shell/list-folders HTTP/1.1\r\n" + host + "Origin: http://evil.example\r\n" +
+                                       "X-Dustwick-Token: 0123456789abcdef0123456789abcdef\r\n\r\n",
+                                   4321);
+    EXPECT_EQ(out.rfind("HTTP/1.1 403", 0), 0u) << "a folder listing from another site: " << out;
+    out = server.answer_connection(
+        "GET /events?token=0123456789abcdef0123456789abcdef HTTP/1.1\r\n" + host + "\r\n", 4321);
+    EXPECT_EQ(out.rfind("HTTP/1.1 200", 0), 0u) << "an event stream starts, and ends with the bytes: " << out;
     const std::string deep = std::string(100, '[') + std::string(100, ']');
     out = server.answer_connection("POST /ipc/save_settings HTTP/1.1\r\n" + host +
                                        "X-Dustwick-Token: 0123456789abcdef0123456789abcdef\r\nContent-Length: " +
