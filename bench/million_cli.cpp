@@ -3,7 +3,7 @@
 //
 //   dw_bench_million junk|large|dupes FOLDER
 //
-// junk runs the junk scan with FOLDER/cache as the cache folder (the only junk location);
+// junk runs the junk scan with FOLDER/cache as its one junk location, a cache folder;
 // large and dupes run the large-files scan and the duplicate search on FOLDER. Prints one line:
 //   SCAN: N files in S s; peak memory +B bytes (B/N per file); R progress reports, longest gap G ms
 // The memory is the process's peak resident size during the scan (the kernel's high-water mark,
@@ -16,7 +16,6 @@
 #include <string>
 
 #include "duplicates/find_duplicates.hpp"
-#include "platform/fake/fake_known_folders.hpp"
 #include "scan/junk_locations.hpp"
 #include "scan/junk_scan.hpp"
 #include "scan/large_files.hpp"
@@ -62,10 +61,14 @@ int main(int argc, char** argv) {
     std::uint64_t files = 0;
     bool ok = true;
 
-    dw::FakeKnownFolders folders;
-    folders.set(dw::KnownFolder::Cache, root / "cache");
-    folders.set_temp(root / "no-temp");
-    const auto table = dw::scan::linux_junk_categories(folders);
+    // The junk table of one cache location: the system's own table names only some folders
+    // inside the cache folder (browsers' caches, thumbnails), the tree here is one big cache.
+    dw::scan::JunkCategory cache;
+    cache.locations.push_back({root / "cache"});
+    cache.id = "cache";
+    cache.label = "Cache";
+    cache.default_selected = true;
+    const std::vector<dw::scan::JunkCategory> table{cache};
 
     reset_peak_memory();
     const std::uint64_t before_kb = status_kb("VmRSS");
