@@ -4,6 +4,9 @@
 #   scripts/fuzz.sh TARGET [SECONDS]     one target, 60 s unless SECONDS is given
 #   scripts/fuzz.sh all [SECONDS]        every target in turn, SECONDS each
 #   scripts/fuzz.sh list                 the targets
+#   scripts/fuzz.sh build                build every fuzz program, run none
+#
+# FUZZ_SKIP_BUILD=1 runs what is built without building again (for runs side by side).
 #
 # The programs are built in their own folder (build-fuzz, or FUZZ_BUILD_DIR) with clang,
 # AddressSanitizer and UndefinedBehaviorSanitizer. Inputs found along the way are kept in
@@ -18,12 +21,14 @@ fuzz_build="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
 mapfile -t all_targets < <(sed -n '/^set(DUSTWICK_FUZZ_TARGETS/,/^)/p' "$root/fuzz/CMakeLists.txt" | sed '1d;$d' | tr -d ' ')
 
 usage() {
-    echo "usage: scripts/fuzz.sh TARGET|all|list [SECONDS]" >&2
+    echo "usage: scripts/fuzz.sh TARGET|all|list|build [SECONDS]" >&2
     echo "targets: ${all_targets[*]}" >&2
     exit 2
 }
 [ $# -ge 1 ] || usage
 if [ "$1" = list ]; then printf '%s\n' "${all_targets[@]}"; exit 0; fi
+build_only=0
+if [ "$1" = build ]; then build_only=1; set -- all 0; fi
 seconds="${2:-60}"
 [[ "$seconds" =~ ^[0-9]+$ ]] || usage
 if [ "$1" = all ]; then
@@ -40,16 +45,19 @@ dictionary_for() {
     esac
 }
 
-if [ ! -f "$fuzz_build/build.ninja" ]; then
+if [ "${FUZZ_SKIP_BUILD:-0}" = 1 ]; then
+    :
+elif [ ! -f "$fuzz_build/build.ninja" ]; then
     CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DDUSTWICK_FUZZ=ON -DDUSTWICK_SANITIZE=address,undefined \
         -DCMAKE_CXX_FLAGS="-fno-sanitize-recover=all" -DCMAKE_C_FLAGS="-fno-sanitize-recover=all" >/dev/null ||
         { echo "fuzz: configuring $fuzz_build failed (clang with libFuzzer is needed)"; exit 1; }
 fi
-if ! cmake --build "$fuzz_build" --target "${targets[@]/#/fuzz_}"; then
+if [ "${FUZZ_SKIP_BUILD:-0}" != 1 ] && ! cmake --build "$fuzz_build" --target "${targets[@]/#/fuzz_}"; then
     echo "fuzz: building the fuzz programs failed"
     exit 1
 fi
+[ "$build_only" = 1 ] && exit 0
 
 summary=()
 failures=0
