@@ -2,7 +2,10 @@
 //   mixed  100,000 files of 0-256 KiB (log-uniform sizes) with about 10% copies, files that share a
 //          size but not their content, and pairs that agree on their first 128 KiB only;
 //   big    200 files of 1-40 MiB, about 2 GB, 20% copies;
-//   tree   300,000 small files in a deep folder tree plus 50 sparse files of 51-80 MiB.
+//   tree   300,000 small files in a deep folder tree plus 50 sparse files of 51-80 MiB;
+//   million 1,000,000 files of 0-4095 bytes laid out like a cache folder: 100 application
+//          folders of 8,000 files and one of 200,000; sizes repeat and each size has three
+//          contents, so nearly every file has copies.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -174,11 +177,37 @@ void generate_tree(const fs::path& root) {
     }
 }
 
+void generate_million(const fs::path& root) {
+    SplitMix rng{4};
+    std::vector<unsigned char> buffer(1 << 12);
+    auto fill_folder = [&](const fs::path& folder) {
+        fs::create_directories(folder);
+        for (int i = 0; i < 1000; ++i) {
+            const std::uint64_t size = rng.below(4096);
+            const Content content{size, 20'000 + size * 3 + rng.below(3), 0, size};
+            char name[32];
+            std::snprintf(name, sizeof name, "entry%04d.cache", i);
+            write_file(folder / name, content, buffer);
+        }
+    };
+    char name[64];
+    for (int app = 0; app < 100; ++app) {
+        for (int d = 0; d < 8; ++d) {
+            std::snprintf(name, sizeof name, "cache/app-%03d/part%d", app, d);
+            fill_folder(root / name);
+        }
+    }
+    for (int d = 0; d < 200; ++d) {
+        std::snprintf(name, sizeof name, "cache/big-app/shard%03d", d);
+        fill_folder(root / name);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s mixed|big|tree FOLDER\n", argv[0]);
+        std::fprintf(stderr, "usage: %s mixed|big|tree|million FOLDER\n", argv[0]);
         return 2;
     }
     const std::string kind = argv[1];
@@ -186,6 +215,7 @@ int main(int argc, char** argv) {
     if (kind == "mixed") generate_mixed(root);
     else if (kind == "big") generate_big(root);
     else if (kind == "tree") generate_tree(root);
+    else if (kind == "million") generate_million(root);
     else {
         std::fprintf(stderr, "unknown data set %s\n", kind.c_str());
         return 2;

@@ -12,12 +12,13 @@ struct PathOutcome {
     std::uint64_t freed = 0;
 };
 
+// The path checked against the scope is what moves: it is never resolved again, since a link
+// swapped in since the check would then lead the move outside. The recycle bin reaches it the
+// way permanent removal does, through folders opened without following links.
 PathOutcome move_to_trash(const stdfs::path& canonical, RecycleBin* bin) {
     std::uint64_t size = dw::fs::measure_tree(canonical);
     if (!bin) return {};
-    auto again = dw::fs::canonical_path(canonical);
-    if (!again) return {};
-    if (!bin->move_to_trash(*again)) return {};  // nothing of it moved: nothing freed
+    if (!bin->move_to_trash(canonical)) return {};  // nothing of it moved: nothing freed
     return {true, size};
 }
 

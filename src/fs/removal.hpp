@@ -29,7 +29,8 @@ RemovalOutcome remove_file(const std::filesystem::path& path);
 RemovalOutcome remove_tree_permanently(const std::filesystem::path& path);
 
 // For a folder, the sum of the sizes of the files beneath it (links neither followed nor counted,
-// unreadable entries skipped); for a file its size; 0 for a link or unreadable attributes.
+// unreadable entries skipped); for a file its size; 0 for a link, unreadable attributes, or a
+// path with a link in a folder above the entry.
 std::uint64_t measure_tree(const std::filesystem::path& path);
 
 }  // namespace dw::fs

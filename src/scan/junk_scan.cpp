@@ -13,6 +13,9 @@ namespace dw::scan {
 namespace {
 
 constexpr std::int64_t kRecentTicks = 6'000'000'000;  // ten minutes in 100 ns ticks
+// A folder of a few hundred thousand files takes seconds to sum; reporting the path being looked
+// at every so many entries keeps the progress flowing meanwhile (the caller paces it).
+constexpr std::uint64_t kFolderProgressEvery = 1024;
 
 struct FolderTally {
     std::uint64_t bytes = 0;
@@ -23,14 +26,18 @@ struct FolderTally {
 };
 
 // Sums the old files anywhere beneath `folder`, never following links.
-FolderTally tally_folder(const std::filesystem::path& folder, std::int64_t scan_start, const std::atomic<bool>& cancel) {
+// `looking_at` is called now and then with the path of an entry beneath it.
+FolderTally tally_folder(const std::filesystem::path& folder, std::int64_t scan_start, const std::atomic<bool>& cancel,
+                         const std::function<void(const std::filesystem::path&)>& looking_at) {
     FolderTally t;
+    std::uint64_t seen = 0;
     dw::fs::walk_tree(folder, dw::fs::WalkOrder::ParentsFirst, [&](const dw::fs::WalkItem& item) {
         if (item.depth == 0 && !item.is_error()) return dw::fs::WalkControl::Continue;  // the folder itself
         if (cancel.load(std::memory_order_relaxed)) {
             t.cancelled = true;
             return dw::fs::WalkControl::Stop;
         }
+        if (++seen % kFolderProgressEvery == 0) looking_at(item.to_path());
         if (item.is_error()) {
             ++t.locked;
             return dw::fs::WalkControl::Continue;
@@ -106,7 +113,9 @@ Expected<JunkReport, TaskError> run_junk_scan(const std::vector<JunkCategory>& t
                 }
                 // A folder.
                 if (!category.extensions.empty()) continue;
-                FolderTally t = tally_folder(child.path, scan_start, cancel);
+                FolderTally t = tally_folder(child.path, scan_start, cancel, [&](const std::filesystem::path& p) {
+                    if (progress) progress(percent, p);
+                });
                 if (t.cancelled) return fail(TaskError::cancelled());
                 out.locked_count += t.locked;
                 // A folder holding a socket, FIFO or device node is in use by a running program

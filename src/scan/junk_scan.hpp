@@ -40,7 +40,8 @@ struct JunkReport {
     std::uint64_t total_bytes = 0;
 };
 
-// Called with a percent (0 to 99, then 100 at the end) and the path being looked at.
+// Called with a percent (0 to 99, then 100 at the end) and the path being looked at: every
+// child listed, and while a folder is summed, an entry beneath it every 1,024 entries.
 using JunkProgress = std::function<void(std::uint8_t percent, const std::filesystem::path& current)>;
 
 // Looks one level deep into every location of `table`. Files written in the ten minutes before

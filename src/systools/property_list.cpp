@@ -20,12 +20,15 @@ using PlistPtr = std::unique_ptr<void, PlistFree>;
 // A string node's text as valid UTF-8; nothing for other nodes.
 std::optional<std::string> string_of(plist_t node) {
     if (!node || plist_get_node_type(node) != PLIST_STRING) return std::nullopt;
-    char* value = nullptr;
-    plist_get_string_val(node, &value);
+    // The string is read with its length: the copying reader aborts the process on a string
+    // with a NUL inside, which a binary list can hold. Text after a NUL is dropped, as the
+    // programs that read such lists see it.
+    std::uint64_t length = 0;
+    const char* value = plist_get_string_ptr(node, &length);
     if (!value) return std::nullopt;
-    std::string text = dw::fs::utf8::sanitize(value);
-    std::free(value);
-    return text;
+    std::string_view raw(value, static_cast<std::size_t>(length));
+    raw = raw.substr(0, raw.find('\0'));
+    return dw::fs::utf8::sanitize(raw);
 }
 
 }  // namespace

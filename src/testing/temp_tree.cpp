@@ -2,11 +2,14 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -111,8 +114,7 @@ void give_to_unprivileged(const std::filesystem::path& path) {
     }
 }
 
-std::string run_unprivileged(const std::function<std::string()>& check) {
-    if (!running_as_root()) return check();
+std::string run_in_child(const std::function<std::string()>& body) {
     int pipe_fds[2];
     if (::pipe(pipe_fds) != 0) return "pipe failed";
     const pid_t child = ::fork();
@@ -120,14 +122,10 @@ std::string run_unprivileged(const std::function<std::string()>& check) {
     if (child == 0) {
         ::close(pipe_fds[0]);
         std::string message;
-        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
-            message = "could not drop to uid 65534";
-        } else {
-            try {
-                message = check();
-            } catch (const std::exception& e) {
-                message = std::string("exception: ") + e.what();
-            }
+        try {
+            message = body();
+        } catch (const std::exception& e) {
+            message = std::string("exception: ") + e.what();
         }
         if (!message.empty()) {
             [[maybe_unused]] auto written = ::write(pipe_fds[1], message.data(), message.size());
@@ -143,8 +141,52 @@ std::string run_unprivileged(const std::function<std::string()>& check) {
     ::close(pipe_fds[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "unprivileged child ended abnormally";
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child ended abnormally";
     return message;
+}
+
+std::string run_unprivileged(const std::function<std::string()>& check) {
+    if (!running_as_root()) return check();
+    return run_in_child([&]() -> std::string {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+            return "could not drop to uid 65534";
+        return check();
+    });
+}
+
+namespace {
+
+bool write_text(const char* path, const std::string& text) {
+    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    return ok;
+}
+
+// A mount namespace of this process's own: as root directly, otherwise inside a user namespace
+// where this user is root.
+bool enter_private_mounts() {
+    if (running_as_root()) return ::unshare(CLONE_NEWNS) == 0;
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+    return write_text("/proc/self/setgroups", "deny") &&
+           write_text("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") &&
+           write_text("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+}
+
+}  // namespace
+
+std::string run_on_scratch_volume(const std::filesystem::path& where, const std::function<std::string()>& check) {
+    return run_in_child([&]() -> std::string {
+        if (!enter_private_mounts()) return std::string(kNoScratchVolume) + "no private mount namespace";
+        // Nothing mounted here may show outside the child.
+        if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("dustwick-test", where.c_str(), "tmpfs", 0, "size=64m") != 0)
+            return std::string(kNoScratchVolume) + std::strerror(errno);
+        return check();
+    });
 }
 
 }  // namespace dw::testing

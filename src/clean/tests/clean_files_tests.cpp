@@ -7,7 +7,8 @@
 #include "clean/clean_files.hpp"
 #include "clean/clean_rules.hpp"
 #include "testing/local_http_server.hpp"
-#include "platform/linux/gio_recycle_bin.hpp"
+#include "platform/fake/fake_known_folders.hpp"
+#include "platform/linux/freedesktop_trash.hpp"
 #include "testing/temp_tree.hpp"
 #include "testing/test_backend.hpp"
 
@@ -124,14 +125,13 @@ struct FailingBin final : RecycleBin {
 
 TEST(CleanFiles, TrashMovesToTheFreedesktopTrash) {
     TempTree t;
-    // The trash lives under the data home; point it into the scratch tree before GIO reads it.
-    ::setenv("XDG_DATA_HOME", (t / "data").c_str(), 1);
-    ::setenv("HOME", t.root().c_str(), 1);
+    FakeKnownFolders folders;
+    folders.set(KnownFolder::LocalAppData, t / "data");
     auto root = t.folder("junk");
     t.file("junk/dir/a", 100);
     t.file("junk/dir/b", 20);
     t.file("junk/f.tmp", 5);
-    GioRecycleBin bin;
+    FreedesktopTrash bin(folders);
     CleanRun r;
     auto s = r.run({root / "dir", root / "f.tmp", root / "gone"}, {root}, CleanMode::Trash, &bin);
     ASSERT_TRUE(s.has_value());

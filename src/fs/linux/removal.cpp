@@ -119,11 +119,16 @@ RemovalOutcome remove_tree_permanently(const std::filesystem::path& path) {
 }
 
 std::uint64_t measure_tree(const std::filesystem::path& path) {
+    // Reached like removal reaches it, so a link swapped in above the entry measures nothing.
+    linux_impl::ParentFolder parent;
+    if (!linux_impl::open_parent_folder(path, parent)) return 0;
     std::uint64_t total = 0;
-    walk_tree(path, WalkOrder::ParentsFirst, [&](const WalkItem& item) {
-        if (!item.is_error() && item.kind == EntryKind::File) total += item.size;
-        return WalkControl::Continue;
-    });
+    linux_impl::TreeWalker walker(false);
+    walker.run(parent.fd.get(), parent.name.c_str(), path.native(), WalkOrder::ParentsFirst, {},
+               [&](const WalkItem& item, int) {
+                   if (!item.is_error() && item.kind == EntryKind::File) total += item.size;
+                   return WalkControl::Continue;
+               });
     return total;
 }
 

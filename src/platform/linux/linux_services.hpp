@@ -4,9 +4,9 @@
 #include <filesystem>
 
 #include "platform/environment.hpp"
+#include "platform/linux/freedesktop_trash.hpp"
 #include "platform/linux/gio_link_opener.hpp"
 #include "platform/linux/gio_process_launcher.hpp"
-#include "platform/linux/gio_recycle_bin.hpp"
 #include "platform/linux/in_place_installer.hpp"
 #include "platform/linux/xdg_autostart.hpp"
 #include "platform/linux/xdg_known_folders.hpp"
@@ -23,6 +23,7 @@ public:
         : files_(locate_program_files(executable)),
           folders_(environment_),
           autostart_(folders_, executable, files_.icon()),
+          recycle_bin_(folders_),
           installer_(executable) {}
     LinuxServices(const LinuxServices&) = delete;
     LinuxServices& operator=(const LinuxServices&) = delete;
@@ -51,7 +52,7 @@ private:
     XdgKnownFolders folders_;
     GioLinkOpener links_;
     XdgAutostart autostart_;
-    GioRecycleBin recycle_bin_;
+    FreedesktopTrash recycle_bin_;
     InPlaceInstaller installer_;
     GioProcessLauncher launcher_;
 };

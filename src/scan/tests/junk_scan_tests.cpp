@@ -336,6 +336,24 @@ TEST(JunkScan, PercentPerLocationAndEmptyCategories) {
     for (auto& c : empty->categories) EXPECT_TRUE(c.entries.empty() && c.locked_count == 0);
 }
 
+TEST(JunkScan, ProgressFlowsWhileALargeFolderIsSummed) {
+    TempTree t;
+    // One child folder of 2,500 files, walked in one go: the reports of the entries beneath it
+    // carry the location's percent and a path inside the folder.
+    for (int i = 0; i < 2500; ++i) t.file("loc/big/sub/f" + std::to_string(i), 1);
+    std::atomic<bool> cancel{false};
+    Recorded rec;
+    auto report = run_junk_scan({category("a", {t / "loc"}), category("b", {t / "other"})}, rec.callback(), cancel);
+    ASSERT_TRUE(report.has_value());
+    ASSERT_EQ(rec.reports.size(), 1u + 2u + 1u) << "the child, two inside it, the end";
+    EXPECT_EQ(rec.reports[0].second, (t / "loc/big").string());
+    for (std::size_t i : {1u, 2u}) {
+        EXPECT_EQ(rec.reports[i].first, 0);
+        EXPECT_EQ(stdfs::path(rec.reports[i].second).parent_path(), t / "loc/big/sub") << rec.reports[i].second;
+    }
+    EXPECT_EQ(rec.reports[3].first, 100);
+}
+
 TEST(JunkScan, SocketsAndOtherUsersEntriesAreNeverListed) {
     if (!dw::testing::running_as_root()) GTEST_SKIP() << "needs root to give files to another user";
     TempTree t;

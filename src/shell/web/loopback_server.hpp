@@ -6,11 +6,16 @@
 //   POST /shell/list-folders {"path"} (token header): sub-folder names for the page's chooser
 //   GET  /events?token=...   Server-Sent Events stream of every back-end event
 //   GET  /, /assets/...      the page, no token needed
+//
+// Calls, folder listings and streams are refused (403) without the token, with a Host other than this server's,
+// or with an Origin other than the page's own; bodies over 16 MiB (413), arguments nested too
+// deeply (400) and more than 16 open event streams (503) are refused before any work.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "common/result.hpp"
 #include "lib/application.hpp"
@@ -36,6 +41,11 @@ public:
     void stop();
 
     int port() const;
+
+    // Handles the bytes of one connection without a socket, as if they came from 127.0.0.1, and
+    // returns what the server writes back. Host and Origin are checked against `port` when
+    // nothing is bound (fuzzing and tests). An event stream sends its start and ends there.
+    std::string answer_connection(std::string_view bytes, int port);
 
 private:
     struct Impl;

@@ -6,6 +6,7 @@
 // SIGINT or SIGTERM, then exits 0. When the page asks for a restart (after an update), the
 // program starts again in the same process, on the same port with the same token, so the
 // open page carries on.
+#include <malloc.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -93,6 +94,10 @@ int main(int argc, char** argv) {
     sigaddset(&stop_signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    // Request bodies of up to 16 MiB are read on any of the server's threads. With the
+    // allocator's sliding threshold such blocks end up in each thread's heap and stay resident
+    // after the request; a fixed threshold keeps them mapped apart and gives them back at once.
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
 
     std::string token;
     if (const char* t = std::getenv("DUSTWICK_WEB_TOKEN"); t && *t) {

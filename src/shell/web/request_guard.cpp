@@ -27,6 +27,33 @@ bool host_allowed(std::string_view host, int port) {
     return host == "127.0.0.1" + suffix || host == "localhost" + suffix;
 }
 
+bool origin_allowed(std::optional<std::string_view> origin, int port) {
+    if (!origin) return true;
+    const std::string suffix = ":" + std::to_string(port);
+    return *origin == "http://127.0.0.1" + suffix || *origin == "http://localhost" + suffix;
+}
+
+bool json_nesting_within(std::string_view json, std::size_t limit) {
+    std::size_t depth = 0;
+    bool in_string = false;
+    for (std::size_t i = 0; i < json.size(); ++i) {
+        const char c = json[i];
+        if (in_string) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return false;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return true;
+}
+
 bool tokens_equal(std::string_view given, std::string_view expected) {
     // Every byte of the expected token is looked at whatever the input, so the time taken does
     // not tell how much of a guess was right.

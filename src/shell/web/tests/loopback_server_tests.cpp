@@ -40,6 +40,24 @@ TEST(RequestGuard, Rules) {
     EXPECT_FALSE(accepts_brotli(""));
 
     EXPECT_EQ(format_sse_event("scan-progress", R"({"percent":5})"), "event: scan-progress\ndata: {\"percent\":5}\n\n");
+
+    EXPECT_TRUE(origin_allowed(std::nullopt, 8080));
+    EXPECT_TRUE(origin_allowed("http://127.0.0.1:8080", 8080));
+    EXPECT_TRUE(origin_allowed("http://localhost:8080", 8080));
+    for (const char* origin : {"", "null", "http://evil.example", "http://127.0.0.1:8081", "https://127.0.0.1:8080",
+                               "http://127.0.0.1:8080/", "http://localhost.evil:8080", "HTTP://LOCALHOST:8080"})
+        EXPECT_FALSE(origin_allowed(origin, 8080)) << origin;
+
+    const std::pair<std::string, bool> nesting[] = {
+        {"{}", true},
+        {R"({"a":[[1]]})", true},
+        {"[[[[", false},                   // four levels open, whether or not they close
+        {R"({"a":"[[[[[[[[[["})", true},  // brackets in a text are no nesting
+        {R"(["\"[[[[[[[["])", true},      // nor after an escaped quote
+        {R"(["\\"[[[[)", false},          // an escaped backslash escapes no quote
+        {"]]]]]][[[", true},                // closing first never goes below zero
+    };
+    for (const auto& [text, within] : nesting) EXPECT_EQ(json_nesting_within(text, 3), within) << text;
 }
 
 // The loopback server over a test back end, on a free port.
@@ -115,6 +133,44 @@ std::string raw_exchange(int port, const std::string& request) {
     while ((n = ::read(fd, buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
     ::close(fd);
     return out;
+}
+
+TEST(LoopbackServer, AnswersAConnectionsBytesWithoutASocket) {
+    dw::testing::TestBackend backend;
+    LoopbackServer server(*backend.app, "0123456789abcdef0123456789abcdef");
+    const std::string host = "Host: 127.0.0.1:4321\r\n";
+    const std::string call = "POST /ipc/get_settings HTTP/1.1\r\n" + host +
+                             "X-Dustwick-Token: 0123456789abcdef0123456789abcdef\r\nContent-Length: 2\r\n\r\n{}";
+    std::string out = server.answer_connection(call + "GET /missing HTTP/1.1\r\n" + host + "\r\n", 4321);
+    EXPECT_EQ(out.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << out;
+    EXPECT_NE(out.find(R"({"ok":{"scheduleEnabled":false)"), std::string::npos) << out;
+    EXPECT_NE(out.find("HTTP/1.1 404"), std::string::npos) << "the second, pipelined request: " << out;
+
+    const std::pair<std::string, std::string> refused[] = {
+        {"Origin: http://evil.example\r\n", "HTTP/1.1 403"},
+        {"Origin: null\r\n", "HTTP/1.1 403"},
+        {"Origin: http://127.0.0.1:4321\r\n", "HTTP/1.1 200"},
+    };
+    for (const auto& [origin, status] : refused) {
+        out = server.answer_connection("POST /ipc/get_settings HTTP/1.1\r\n" + host + origin +
+                                           "X-Dustwick-Token: 0123456789abcdef0123456789abcdef\r\n\r\n",
+                                       4321);
+        EXPECT_EQ(out.rfind(status, 0), 0u) << origin << out;
+    }
+    out = server.answer_connection("POST /shell/list-folders HTTP/1.1\r\n" + host + "Origin: http://evil.example\r\n" +
+                                       "X-Dustwick-Token: 0123456789abcdef0123456789abcdef\r\n\r\n",
+                                   4321);
+    EXPECT_EQ(out.rfind("HTTP/1.1 403", 0), 0u) << "a folder listing from another site: " << out;
+    out = server.answer_connection(
+        "GET /events?token=0123456789abcdef0123456789abcdef HTTP/1.1\r\n" + host + "\r\n", 4321);
+    EXPECT_EQ(out.rfind("HTTP/1.1 200", 0), 0u) << "an event stream starts, and ends with the bytes: " << out;
+    const std::string deep = std::string(100, '[') + std::string(100, ']');
+    out = server.answer_connection("POST /ipc/save_settings HTTP/1.1\r\n" + host +
+                                       "X-Dustwick-Token: 0123456789abcdef0123456789abcdef\r\nContent-Length: " +
+                                       std::to_string(deep.size()) + "\r\n\r\n" + deep,
+                                   4321);
+    EXPECT_EQ(out.rfind("HTTP/1.1 400", 0), 0u) << out;
+    EXPECT_NE(out.find(R"({"error":"the arguments are nested too deeply"})"), std::string::npos) << out;
 }
 
 TEST(LoopbackServer, RepliesAreNeverRecompressedAndBodylessCallsWork) {
