@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <string>
 #include <vector>
 
+#include "duplicate_search.hpp"
 #include "duplicates/find_duplicates.hpp"
 #include "testing/temp_tree.hpp"
 
@@ -15,37 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace dw::engine;
-
-struct Search {
-    dw::Expected<DuplicateReport, dw::TaskError> result;
-    std::vector<DuplicateProgress> events;
-};
-
-Search search(const fs::path& root, std::atomic<bool>& stop,
-              const std::function<void(const DuplicateProgress&)>& also = {}) {
-    Search s{dw::fail(dw::TaskError::cancelled()), {}};
-    s.result = find_duplicates(root, stop, [&](const DuplicateProgress& p) {
-        s.events.push_back(p);
-        if (also) also(p);
-    });
-    return s;
-}
-
-DuplicateReport search_ok(const fs::path& root) {
-    std::atomic<bool> stop{false};
-    auto s = search(root, stop);
-    EXPECT_TRUE(s.result.has_value());
-    return s.result.has_value() ? s.result.value() : DuplicateReport{};
-}
-
-std::vector<std::vector<std::string>> names_of(const DuplicateReport& report, const fs::path& root) {
-    std::vector<std::vector<std::string>> groups;
-    for (const auto& g : report.groups) {
-        auto& names = groups.emplace_back();
-        for (const auto& p : g.paths) names.push_back(p.lexically_relative(root).string());
-    }
-    return groups;
-}
+using namespace dw::testing;
 
 TEST(FindDuplicates, SmallestConsideredSizeIs1024Bytes) {
     dw::testing::TempTree tree;
@@ -96,20 +64,6 @@ TEST(FindDuplicates, ThreeCopiesAndTwoGroupsOfOneSize) {
     EXPECT_EQ(report.scanned_files, 8u);
 }
 
-TEST(FindDuplicates, HardLinksAreDuplicatesAndSymbolicLinksAreNotWalked) {
-    dw::testing::TempTree tree;
-    dw::testing::TempTree outside;
-    const auto original = tree.file("data/original", 5000, 7);
-    fs::create_hard_link(original, tree / "data/hard");
-    tree.link("data/soft", original);
-    outside.file("o1", 6000, 1);
-    outside.file("o2", 6000, 1);
-    tree.link("elsewhere", outside.root());
-    const auto report = search_ok(tree.root());
-    EXPECT_EQ(names_of(report, tree.root()), (std::vector<std::vector<std::string>>{{"data/hard", "data/original"}}));
-    EXPECT_EQ(report.scanned_files, 2u);
-}
-
 TEST(FindDuplicates, PathsWithinAGroupAscendComponentByComponent) {
     dw::testing::TempTree tree;
     tree.file("b/x.bin", 2000, 1);
@@ -118,30 +72,6 @@ TEST(FindDuplicates, PathsWithinAGroupAscendComponentByComponent) {
     const auto report = search_ok(tree.root());
     EXPECT_EQ(names_of(report, tree.root()),
               (std::vector<std::vector<std::string>>{{"a/y.bin", "a.b/z.bin", "b/x.bin"}}));
-}
-
-TEST(FindDuplicates, FileThatCannotBeOpenedLeavesItsTwinUnreported) {
-    if (!dw::testing::running_as_root()) GTEST_SKIP() << "needs root to make a file the test user cannot open";
-    dw::testing::TempTree tree;
-    tree.file("open/a", 3000, 1);
-    tree.file("open/b", 3000, 1);
-    tree.file("pair/readable", 2500, 2);
-    const auto closed = tree.file("pair/closed", 2500, 2);
-    dw::testing::give_to_unprivileged(tree.root() / "open");
-    dw::testing::give_to_unprivileged(tree.root() / "pair");
-    ::chown(closed.c_str(), 0, 0);
-    ::chmod(closed.c_str(), 0600);
-    const std::string failure = dw::testing::run_unprivileged([&]() -> std::string {
-        std::atomic<bool> stop{false};
-        const auto result = find_duplicates(tree.root(), stop, {});
-        if (!result.has_value()) return "failed";
-        if (result->scanned_files != 4) return "scanned " + std::to_string(result->scanned_files);
-        if (names_of(*result, tree.root()) != std::vector<std::vector<std::string>>{{"open/a", "open/b"}}) {
-            return "wrong groups";
-        }
-        return {};
-    });
-    EXPECT_EQ(failure, "");
 }
 
 TEST(FindDuplicates, KeepsTheThousandMostWastefulGroupsDeterministically) {
