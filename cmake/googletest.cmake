@@ -13,3 +13,8 @@ else()
     find_package(GTest REQUIRED)
 endif()
 include(GoogleTest)
+# A cross build's tests run under an emulator (qemu, Wine) that the test scripts set up: the lists
+# of tests are read when CTest runs, not while building.
+if(CMAKE_CROSSCOMPILING)
+    set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
+endif()

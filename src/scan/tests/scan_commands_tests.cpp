@@ -19,7 +19,7 @@ std::int64_t nanos_ago(std::int64_t seconds) { return dw::fs::now_file_time() - 
 std::string text(const stdfs::path& path) { return dw::fs::path_to_text(path); }
 
 // The scans report below the canonical root ("\\?\C:\…" on Windows).
-stdfs::path canonical(const stdfs::path& path) { return dw::fs::canonical_path(path).value(); }
+stdfs::path canonical_form(const stdfs::path& path) { return dw::fs::canonical_path(path).value(); }
 
 TEST(ScanJunkCommand, ReportsFinalEventAndUsageEvent) {
     dw::testing::LocalHttpServer collector;
@@ -57,7 +57,7 @@ TEST(ScanLargeFilesCommand, ValidatesStoresTheRootAndReports) {
     TempTree t;
     auto file = t.file("big.MKV", 3000);
     t.file("small.txt", 10);
-    const stdfs::path root = canonical(t.root());
+    const stdfs::path root = canonical_form(t.root());
 
     auto out = b.call("scan_large_files", Json{{"root", text(file)}});
     ASSERT_FALSE(out.has_value());
@@ -97,7 +97,7 @@ TEST(ScanDuplicatesCommand, ReportsGroupsAndOpensTheScope) {
     t.file("a/one", 4096, 3);
     t.file("b/two", 4096, 3);
     t.file("c/other", 4096, 4);
-    const stdfs::path root = canonical(t.root());
+    const stdfs::path root = canonical_form(t.root());
 
     EXPECT_EQ(b.call("scan_duplicates").error(), "command scan_duplicates missing required key root");
     EXPECT_EQ(b.call("scan_duplicates", Json{{"root", text(t / "nothing")}}).error(),
