@@ -8,6 +8,8 @@ list(FILTER DUSTWICK_UI_SOURCES EXCLUDE REGEX "\\.test\\.tsx?$")
 set(DUSTWICK_PAGE_STAMP ${CMAKE_BINARY_DIR}/page-built.stamp)
 add_custom_command(
     OUTPUT ${DUSTWICK_PAGE_STAMP}
+    # The logo mark as a drawing of its own, from which the package's icons are rendered.
+    BYPRODUCTS ${DUSTWICK_UI_DIR}/dist/dustwick.svg
     COMMAND ${CMAKE_SOURCE_DIR}/scripts/build-page.sh
     COMMAND ${CMAKE_COMMAND} -E touch ${DUSTWICK_PAGE_STAMP}
     DEPENDS ${DUSTWICK_UI_SOURCES} ${DUSTWICK_UI_DIR}/index.html ${DUSTWICK_UI_DIR}/package.json

@@ -33,6 +33,7 @@ status=${PIPESTATUS[0]}
 read -r passed failed skipped < <(node "$root/scripts/vitest-counts.mjs" "$report" "$status")
 
 grep -h '\[load\] page loaded' "$log" | sed 's/.*\[load\]/load and first click:/' || true
+grep -h '\[perf\]' "$log" | sed 's/.*\[perf\] //' || true
 echo "screenshots: $build_dir/e2e-screenshots"
 echo "$skipped skipped"
 echo "$passed passed, $failed failed"

@@ -8,10 +8,15 @@
 #ifndef DUSTWICK_SITE_URL
 #define DUSTWICK_SITE_URL "https://example.com"
 #endif
+#ifndef DUSTWICK_SUPPORT_ADDRESS
+#define DUSTWICK_SUPPORT_ADDRESS ""
+#endif
 
 namespace dw {
 
 std::string_view built_in_site_url() { return DUSTWICK_SITE_URL; }
+
+std::string_view built_in_support_address() { return DUSTWICK_SUPPORT_ADDRESS; }
 
 Expected<std::string, std::string> site_page_address(std::string_view path, const Environment& env,
                                                      std::string_view built_in) {
@@ -39,6 +44,12 @@ void register_site_commands(CommandBridge& bridge) {
                             [](CommandContext& ctx) -> CommandReply {
                                 auto profile = ctx.services.folders->find(KnownFolder::Profile);
                                 return Json(profile ? dw::fs::path_to_text(*profile) : std::string());
+                            });
+
+    // The page is built apart from the program, so it learns this build setting by asking.
+    bridge.register_command("support_address", RunsOn::UiThread, std::tuple<>{},
+                            [](CommandContext&) -> CommandReply {
+                                return Json(std::string(built_in_support_address()));
                             });
 }
 

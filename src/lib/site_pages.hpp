@@ -1,7 +1,7 @@
 // The maker's site pages the page may open, and the folder scans start from by default.
 //
 //   site_page_address    the full address of an allowed page, or "Unknown page."
-//   register_site_commands   open_site_page and default_scan_root
+//   register_site_commands   open_site_page, default_scan_root and support_address
 #pragma once
 
 #include <string>
@@ -15,6 +15,9 @@ namespace dw {
 
 // The built-in base address of the maker's site (a build setting).
 std::string_view built_in_site_url();
+
+// The address users may write to for help (a build setting); empty when the build names none.
+std::string_view built_in_support_address();
 
 // Base (the environment's DUSTWICK_SITE_URL when set and not empty, else `built_in`) followed
 // by `path`, for the four allowed paths only.

@@ -2,8 +2,9 @@
 
     notification_recorder.py LOG
 
-Owns org.freedesktop.Notifications, appends one JSON line per Notify call to LOG (with the
-process id of the sender), and prints "ready" once the name is taken.
+Owns org.freedesktop.Notifications, appends one JSON line per Notify call to LOG (with the icon
+and the desktop entry the sender named, and the process id of the sender), and prints "ready"
+once the name is taken.
 """
 
 import json
@@ -39,13 +40,14 @@ def main():
 
     def on_call(connection, sender, path, interface, method, params, invocation):
         if method == 'Notify':
-            app_name, _, _, summary, body, _, _, _ = params.unpack()
+            app_name, _, icon, summary, body, _, hints, _ = params.unpack()
             counter[0] += 1
             pid = connection.call_sync('org.freedesktop.DBus', '/org/freedesktop/DBus', 'org.freedesktop.DBus',
                                        'GetConnectionUnixProcessID', GLib.Variant('(s)', (sender,)),
                                        GLib.VariantType('(u)'), Gio.DBusCallFlags.NONE, -1, None).unpack()[0]
             with open(log_path, 'a') as log:
-                log.write(json.dumps({'app': app_name, 'summary': summary, 'body': body, 'pid': pid}) + '\n')
+                log.write(json.dumps({'app': app_name, 'summary': summary, 'body': body, 'icon': icon,
+                                      'desktop_entry': hints.get('desktop-entry'), 'pid': pid}) + '\n')
             invocation.return_value(GLib.Variant('(u)', (counter[0],)))
         elif method == 'GetCapabilities':
             invocation.return_value(GLib.Variant('(as)', (['body'],)))

@@ -18,6 +18,7 @@ import subprocess
 import sys
 import time
 import traceback
+import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -359,6 +360,9 @@ def probe_session(ctx, notifications_log):
         with open(entry) as f:
             text = f.read()
         assert f'Exec="{ctx.probe}"' in text, text
+        # From the build, the entry shows the icon the build rendered, by its path.
+        icons = [line[len('Icon='):] for line in text.splitlines() if line.startswith('Icon=')]
+        assert len(icons) == 1 and icons[0].endswith('.svg') and os.path.isfile(icons[0]), text
 
     def notification_reaches_the_daemon():
         mark = program.mark()
@@ -367,8 +371,12 @@ def probe_session(ctx, notifications_log):
 
         notes = wait_until(lambda: recorded_notifications(notifications_log, program.pid), 10,
                            'the notification at the daemon')
-        assert notes == [{'app': 'Dustwick', 'summary': 'Clutter is building up',
-                          'body': 'There is 3.1 GB to clean.', 'pid': program.pid}], notes
+        # Run from the build, the notification shows the icon the build rendered, by its address,
+        # and names no menu entry (only the installed program has one).
+        icon = notes[0].get('icon', '')
+        assert icon.startswith('file://') and os.path.isfile(urllib.parse.unquote(icon[len('file://'):])), icon
+        assert notes == [{'app': 'Dustwick', 'summary': 'Clutter is building up', 'body': 'There is 3.1 GB to clean.',
+                          'icon': icon, 'desktop_entry': None, 'pid': program.pid}], notes
 
     def scheduled_scan_notifies_and_the_page_shows_the_disk_cleaner():
         mark = program.mark()
@@ -382,9 +390,17 @@ def probe_session(ctx, notifications_log):
             return [n for n in recorded_notifications(notifications_log, program.pid)
                     if n['body'].startswith('Dustwick found ')]
         notes = wait_until(clutter, 10, 'the scheduled-scan notification at the daemon')
-        assert notes == [{'app': 'Dustwick', 'summary': CLUTTER, 'body': clutter_body(total), 'pid': program.pid}], notes
-        with open(os.path.join(program.env['XDG_CONFIG_HOME'], 'Dustwick', 'last-scan')) as f:
-            assert f.read().isdigit()
+        assert [{k: n[k] for k in ('app', 'summary', 'body', 'pid')} for n in notes] == \
+            [{'app': 'Dustwick', 'summary': CLUTTER, 'body': clutter_body(total), 'pid': program.pid}], notes
+        # The pass records itself after it has notified.
+        last_scan = os.path.join(program.env['XDG_CONFIG_HOME'], 'Dustwick', 'last-scan')
+
+        def recorded_pass():
+            if not os.path.exists(last_scan):
+                return None
+            with open(last_scan) as f:
+                return f.read().isdigit()
+        wait_until(recorded_pass, 10, 'the pass recorded in last-scan')
         wait_until(lambda: 'Scan this device' in program.page_text(), 10, 'the Disk Cleaner screen')
         screen.screenshot(state['window'], os.path.join(ctx.shots, 'after-scheduled-scan.png'))
         program.post(900036, 'save_settings', {'newSettings': ALL_SETTINGS})
@@ -416,9 +432,27 @@ def probe_session(ctx, notifications_log):
             if screen.window_titled(program.pid, 'Choose a folder'):
                 screen.request_close(dialog)
 
-    def dropped_folder_reaches_the_drop_handler():
+    def page_text(selector, mark):
+        """The text of the first element matching `selector` in the page, or None."""
+        program.run_script(
+            'window.webkit.messageHandlers.dustwickProbe.postMessage({kind: "page-text", selector: %s, '
+            'text: document.querySelector(%s) ? document.querySelector(%s).textContent : null});'
+            % ((json.dumps(selector),) * 3))
+        found = program.wait_for(lambda r: r.get('kind') == 'page-text' and r['selector'] == selector,
+                                 f'the text of {selector}', mark)
+        return found['text']
+
+    def dropped_folder_on_the_duplicate_finder_is_scanned_and_shown():
         folder = os.path.join(program.scratch, 'home', 'Dropped "stuff"')
-        os.makedirs(folder)
+        os.makedirs(os.path.join(folder, 'copy'))
+        for name in ('holiday.jpg', os.path.join('copy', 'holiday.jpg')):
+            with open(os.path.join(folder, name), 'wb') as f:
+                f.write(b'\x5a' * 4096)
+        program.run_script('Array.from(document.querySelectorAll(".nav-item"))'
+                           '.find((b) => b.textContent === "Duplicate Finder").click();')
+        mark = program.mark()
+        wait_until(lambda: page_text('.tool-card-title', program.mark()) == 'Duplicate Finder', 10,
+                   'the Duplicate Finder launcher')
         source = subprocess.Popen(['/usr/bin/python3', os.path.join(HERE, 'drag_source.py'), folder],
                                   stdout=subprocess.PIPE, text=True)
         try:
@@ -427,7 +461,6 @@ def probe_session(ctx, notifications_log):
             start_x, start_y = int(ready[1]), int(ready[2])
             x, y, width, height = screen.geometry(state['window'])
             end_x, end_y = x + width // 2, y + height // 2
-            mark = program.mark()
             xdo = ['xdotool', 'mousemove', str(start_x), str(start_y), 'mousedown', '1']
             steps = 12
             for i in range(1, steps + 1):
@@ -439,6 +472,12 @@ def probe_session(ctx, notifications_log):
             assert drop['args'][0] == [folder], drop
             scan = program.wait_for(is_message('scan_duplicates'), 'the page starting a duplicate scan', mark)
             assert scan['message']['args'] == {'root': folder}, scan
+            reply = program.wait_reply(scan['message']['id'], mark)
+            assert [g['paths'] for g in reply['ok']['groups']] == [
+                [os.path.join(folder, 'copy', 'holiday.jpg'), os.path.join(folder, 'holiday.jpg')]], reply
+            summary = wait_until(lambda: page_text('.dup-summary', program.mark()), 10, 'the results on the page')
+            assert summary == f'Scanned 2 files in {folder}. 1 duplicate set, 4.00 KB wasted.', summary
+            screen.screenshot(state['window'], os.path.join(ctx.shots, 'dropped-folder-duplicates.png'))
         finally:
             source.terminate()
             source.wait()
@@ -501,8 +540,8 @@ def probe_session(ctx, notifications_log):
                   scheduled_scan_notifies_and_the_page_shows_the_disk_cleaner)
         ctx.check('the folder dialog answers null when closed and the folder when chosen',
                   folder_dialog_answers_null_or_the_folder)
-        ctx.check('a folder dragged onto the window reaches the page drop handler',
-                  dropped_folder_reaches_the_drop_handler)
+        ctx.check('a folder dropped on the Duplicate Finder is scanned and its results appear',
+                  dropped_folder_on_the_duplicate_finder_is_scanned_and_shown)
         ctx.check('the tray menu over D-Bus has the four entries', tray_menu_has_the_four_entries)
         ctx.check('"Scan now" shows the hidden window and the page gets tray-scan-requested',
                   scan_now_shows_the_hidden_window_and_the_page_hears_it)

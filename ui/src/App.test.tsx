@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { App } from './App';
 import { BackendProvider } from './bridge/BackendContext';
 import type { Settings } from './bridge/records';
-import { category, entry, FakeBackend, junkReport } from './testing/fakeBackend';
+import { category, dupReport, entry, FakeBackend, junkReport, largeFile, largeReport } from './testing/fakeBackend';
 
 const SETTINGS: Settings = {
   scheduleEnabled: false,
@@ -16,8 +16,8 @@ const SETTINGS: Settings = {
   autoCheckUpdates: false,
 };
 
-function start() {
-  const fake = new FakeBackend();
+function start(chooser: 'shell' | 'page' = 'shell') {
+  const fake = new FakeBackend(chooser);
   const view = render(
     <BackendProvider value={fake.client}>
       <App />
@@ -204,6 +204,163 @@ describe('frame', () => {
   });
 });
 
+describe('the folder tools', () => {
+  const button = (name: string) => screen.getByRole('button', { name });
+  const status = () => document.querySelector('.scan-path')?.textContent;
+  const DUPS = dupReport([{ bytesEach: 4096, paths: ['/home/u/a.jpg', '/home/u/copy/a.jpg'] }]);
+
+  it('shows a dropped folder’s duplicate scan with its phases and Stop, then its results', async () => {
+    const { fake } = start();
+    act(() => fake.drop('/home/u'));
+    expect(heading()).toBe('Duplicate Finder');
+    expect(status()).toBe('Listing files…');
+    const scan = fake.last('scanDuplicates');
+    const progress = scan.args[1] as (p: unknown) => void;
+    act(() => progress({ phase: 'walking', scannedFiles: 2560, hashedFiles: 0, totalToHash: 0 }));
+    expect(status()).toBe('Listing files… 2,560');
+    act(() => progress({ phase: 'hashing', scannedFiles: 2560, hashedFiles: 1024, totalToHash: 1200 }));
+    expect(status()).toBe('Comparing 1,024 / 1,200');
+    fireEvent.click(button('Stop'));
+    expect(fake.callsOf('cancelScan')).toHaveLength(1);
+
+    await settle(scan, DUPS);
+    expect(screen.getByRole('checkbox', { name: 'Select /home/u/copy/a.jpg' })).toBeTruthy();
+    fireEvent.click(button('Scan another folder'));
+    expect(button('Choose folder…')).toBeTruthy();
+  });
+
+  it('shows a dropped folder’s large-files scan on its own screen, and says when a drop cannot work', async () => {
+    const { fake } = start();
+    navTo('Large & Old Files');
+    expect(document.querySelector('.tool-card')!.classList.contains('droppable')).toBe(true);
+    act(() => fake.drop('/data'));
+    expect(status()).toBe('Looking through your files…');
+    act(() => (fake.last('scanLargeFiles').args[2] as (p: unknown) => void)({ scannedFiles: 1536, currentPath: '/data/x' }));
+    expect(status()).toBe('Looked at 1,536 files…');
+    await settle(fake.last('scanLargeFiles'), largeReport([largeFile('/data/big.iso', 60 * 1_048_576, { kind: 'Installer or disk image' })]));
+    expect(button('All (1)')).toBeTruthy();
+
+    // In a browser a drop never carries a path: the card says so instead of doing nothing.
+    const browser = start('page');
+    const cards = () => document.querySelectorAll('.tool-card');
+    const navs = screen.getAllByRole('button', { name: 'Duplicate Finder' });
+    fireEvent.click(navs[navs.length - 1]);
+    const card = cards()[cards().length - 1];
+    fireEvent.dragOver(card);
+    expect(card.classList.contains('drag-over')).toBe(true);
+    fireEvent.drop(card);
+    expect(card.classList.contains('drag-over')).toBe(false);
+    expect(screen.getByText('A browser does not tell Dustwick where a dropped folder is. Use "Choose folder…" instead.')).toBeTruthy();
+    expect(browser.fake.callsOf('scanDuplicates')).toHaveLength(0);
+  });
+
+  it('Large & Old Files asks the default root first, and scans it when the dialog is closed without a choice', async () => {
+    const { fake } = start();
+    navTo('Large & Old Files');
+    fireEvent.click(button('Choose folder…'));
+    await settle(fake.last('defaultScanRoot'), '/home/u');
+    await settle(fake.last('pickFolder'), '/home/u/Videos');
+    expect(fake.last('scanLargeFiles').args.slice(0, 2)).toEqual(['/home/u/Videos', 52_428_800]);
+    await fail(fake.last('scanLargeFiles'), 'operation cancelled');
+
+    fireEvent.click(button('Choose folder…'));
+    await settle(fake.last('defaultScanRoot'), '/home/u');
+    await settle(fake.last('pickFolder'), null);
+    expect(fake.last('scanLargeFiles').args[0]).toBe('/home/u');
+    await fail(fake.last('scanLargeFiles'), 'operation cancelled');
+
+    // No profile folder: nothing to fall back on. No default root at all: no dialog.
+    fireEvent.click(button('Choose folder…'));
+    await settle(fake.last('defaultScanRoot'), '');
+    await settle(fake.last('pickFolder'), null);
+    fireEvent.click(button('Choose folder…'));
+    await fail(fake.last('defaultScanRoot'), 'no profile');
+    expect(fake.callsOf('pickFolder')).toHaveLength(3);
+    expect(fake.callsOf('scanLargeFiles')).toHaveLength(2);
+  });
+
+  it('Duplicate Finder starts nothing when the dialog is closed, and ignores a folder chosen while another scan runs', async () => {
+    const { fake } = start();
+    navTo('Duplicate Finder');
+    fireEvent.click(button('Choose folder…'));
+    await settle(fake.last('pickFolder'), null);
+    expect(fake.callsOf('scanDuplicates')).toHaveLength(0);
+
+    fireEvent.click(button('Choose folder…'));
+    act(() => fake.emit('tray-scan-requested'));
+    navTo('Duplicate Finder');
+    await settle(fake.last('pickFolder'), '/home/u/Photos');
+    expect(fake.callsOf('scanDuplicates')).toHaveLength(0);
+    expect(button('Choose folder…')).toBeTruthy();
+  });
+
+  it('in a browser, chooses through the page’s own chooser, which opens at the default scan root', async () => {
+    const { fake } = start('page');
+    navTo('Duplicate Finder');
+    fireEvent.click(button('Choose folder…'));
+    await settle(fake.last('defaultScanRoot'), '/home/u');
+    expect(fake.last('listFolders').args).toEqual(['/home/u']);
+    await settle(fake.last('listFolders'), { path: '/home/u', parent: '/home', folders: [{ name: 'Photos', openable: true }], truncated: false });
+    expect(screen.getByRole('dialog', { name: 'Choose a folder' })).toBeTruthy();
+    fireEvent.click(button('Choose'));
+    expect(screen.queryByRole('dialog')).toBeNull();
+    await act(async () => {});
+    expect(fake.last('scanDuplicates').args[0]).toBe('/home/u');
+    await settle(fake.last('scanDuplicates'), DUPS);
+
+    // Closing it without a choice on Large & Old Files scans the default root.
+    navTo('Large & Old Files');
+    fireEvent.click(button('Choose folder…'));
+    await settle(fake.last('defaultScanRoot'), '/home/u');
+    expect(fake.last('listFolders').args).toEqual(['/home/u']);
+    fireEvent.keyDown(document.body, { key: 'Escape' });
+    await act(async () => {});
+    expect(fake.last('scanLargeFiles').args[0]).toBe('/home/u');
+  });
+
+  it('runs a clean from the folder tools in the frame: coming back shows its progress, never a second clean', async () => {
+    const { fake } = start();
+    navTo('Large & Old Files');
+    act(() => fake.drop('/data'));
+    const big = largeReport([largeFile('/data/a.iso', 60 * 1_048_576), largeFile('/data/b.iso', 70 * 1_048_576)]);
+    await settle(fake.last('scanLargeFiles'), big);
+    fireEvent.click(button('Select all shown'));
+    fireEvent.click(button('Clean'));
+    fireEvent.click(button('Move to Trash or Recycle Bin'));
+    expect(fake.last('cleanFiles').args.slice(0, 3)).toEqual([['/data/a.iso', '/data/b.iso'], 'trash', 'largeFiles']);
+
+    navTo('Startup Items');
+    navTo('Large & Old Files');
+    expect(screen.getByRole('progressbar', { name: 'Cleaning' })).toBeTruthy();
+    expect(screen.queryByRole('button', { name: 'Clean' })).toBeNull();
+    act(() => (fake.last('cleanFiles').args[3] as (d: number, t: number) => void)(1, 2));
+    expect(screen.getByRole('progressbar', { name: 'Cleaning' }).getAttribute('aria-valuenow')).toBe('1');
+
+    // A newer report from a drop meanwhile stays when the older one's clean ends.
+    act(() => fake.drop('/data'));
+    await settle(fake.last('scanLargeFiles'), largeReport([largeFile('/data/c.iso', 80 * 1_048_576)]));
+    await settle(fake.last('cleanFiles'), { freedBytes: 130 * 1_048_576, deletedCount: 2, failedCount: 0 });
+    expect(screen.getByRole('heading', { name: 'Cleaning complete' })).toBeTruthy();
+    navTo('Large & Old Files');
+    expect(button('All (1)')).toBeTruthy();
+    expect(fake.callsOf('cleanFiles')).toHaveLength(1);
+  });
+
+  it('hands a duplicate clean to the summary and drops that report', async () => {
+    const { fake } = start();
+    act(() => fake.drop('/home/u'));
+    await settle(fake.last('scanDuplicates'), DUPS);
+    fireEvent.click(button('Auto-select copies'));
+    fireEvent.click(button('Clean'));
+    fireEvent.click(button('Move to Trash or Recycle Bin'));
+    expect(fake.last('cleanFiles').args.slice(0, 3)).toEqual([['/home/u/copy/a.jpg'], 'trash', 'duplicates']);
+    await settle(fake.last('cleanFiles'), { freedBytes: 4096, deletedCount: 1, failedCount: 0 });
+    expect(screen.getByRole('heading', { name: 'Cleaning complete' })).toBeTruthy();
+    navTo('Duplicate Finder');
+    expect(button('Choose folder…')).toBeTruthy();
+  });
+});
+
 describe('automatic update checks', () => {
   it('check 4 s after the settings arrive, daily and when back online; "Not now" hides the bar until the next find', async () => {
     vi.useFakeTimers();
@@ -230,6 +387,7 @@ describe('automatic update checks', () => {
     expect(fake.callsOf('checkForUpdate')).toHaveLength(3);
     await settle(fake.last('checkForUpdate'), { version: '0.2.0', notes: '' });
     fireEvent.click(screen.getByRole('button', { name: 'See what is new' }));
+    await settle(fake.last('getSettings'), SETTINGS);
     expect(heading()).toBe('Settings');
   });
 

@@ -12,12 +12,15 @@ import type { ScreenId, ToolId } from './frame/tools';
 import { UpdateBar } from './frame/UpdateBar';
 import { useAutoUpdateChecks } from './frame/useAutoUpdateChecks';
 import { useCleanRuns, type CleanOrigin } from './frame/useCleanRuns';
+import { useFolderPicker } from './frame/useFolderPicker';
 import { useScanSlot } from './frame/useScanSlot';
 import { AppUninstallerScreen } from './screens/apps/AppUninstallerScreen';
 import { JunkLauncher } from './screens/cleaner/JunkLauncher';
 import { JunkResults } from './screens/cleaner/JunkResults';
-import { DuplicatesScreen } from './screens/duplicates/DuplicatesScreen';
-import { LargeFilesScreen } from './screens/large/LargeFilesScreen';
+import { DuplicateLauncher } from './screens/duplicates/DuplicateLauncher';
+import { DuplicateResults } from './screens/duplicates/DuplicateResults';
+import { LargeFileResults } from './screens/large/LargeFileResults';
+import { LargeLauncher } from './screens/large/LargeLauncher';
 import { SettingsScreen } from './screens/settings/SettingsScreen';
 import { StartupItemsScreen } from './screens/startup/StartupItemsScreen';
 
@@ -39,6 +42,7 @@ export function App() {
   const [completion, setCompletion] = useState<Completion | null>(null);
   const [availableVersion, setAvailableVersion] = useState<string | null>(null);
   const [settings, setSettings] = useState<Settings | null>(null);
+  const [dragOver, setDragOver] = useState(false);
 
   const show = useCallback((next: ScreenId) => {
     screenRef.current = next;
@@ -55,6 +59,7 @@ export function App() {
 
   const scans = useScanSlot(backend, { enter });
   const { slot, startJunkScan, startDuplicateScan, startLargeScan } = scans;
+  const { pickFolder, chooser } = useFolderPicker(backend);
 
   useEffect(() => {
     backend.getSettings().then(setSettings, () => {
@@ -80,11 +85,15 @@ export function App() {
   // open a dropped file as a page of its own.
   useEffect(() => {
     const keep = (e: DragEvent) => e.preventDefault();
+    const ended = (e: DragEvent) => {
+      e.preventDefault();
+      setDragOver(false);
+    };
     window.addEventListener('dragover', keep);
-    window.addEventListener('drop', keep);
+    window.addEventListener('drop', ended);
     return () => {
       window.removeEventListener('dragover', keep);
-      window.removeEventListener('drop', keep);
+      window.removeEventListener('drop', ended);
     };
   }, []);
 
@@ -131,15 +140,62 @@ export function App() {
           <JunkLauncher slot={slot} onStart={startJunkScan} onCancel={cancelScan} />
         );
       case 'duplicates':
-        return <DuplicatesScreen />;
+        return slot.kind === 'none' && scans.dupReport ? (
+          <DuplicateResults
+            report={scans.dupReport}
+            defaultMode={mode}
+            cleaning={cleanProgress('duplicates')}
+            onClean={(paths, cleanMode) =>
+              startClean({ origin: 'duplicates', report: scans.dupReport, paths, mode: cleanMode, scope: 'duplicates' })
+            }
+            onDropReport={() => scans.setDupReport(null)}
+          />
+        ) : (
+          <DuplicateLauncher
+            slot={slot}
+            pickFolder={pickFolder}
+            onStart={startDuplicateScan}
+            onCancel={cancelScan}
+            dragOver={dragOver}
+            onDragState={setDragOver}
+          />
+        );
       case 'large':
-        return <LargeFilesScreen />;
+        return slot.kind === 'none' && scans.largeReport ? (
+          <LargeFileResults
+            report={scans.largeReport}
+            defaultMode={mode}
+            cleaning={cleanProgress('large')}
+            onClean={(paths, cleanMode) =>
+              startClean({ origin: 'large', report: scans.largeReport, paths, mode: cleanMode, scope: 'largeFiles' })
+            }
+            onDropReport={() => scans.setLargeReport(null)}
+          />
+        ) : (
+          <LargeLauncher
+            slot={slot}
+            pickFolder={pickFolder}
+            onStart={startLargeScan}
+            onCancel={cancelScan}
+            dragOver={dragOver}
+            onDragState={setDragOver}
+          />
+        );
       case 'apps':
-        return <AppUninstallerScreen />;
+        return (
+          <AppUninstallerScreen
+            defaultMode={mode}
+            cleaning={cleanProgress('apps')}
+            onClean={(paths, cleanMode, onFailed) =>
+              startClean({ origin: 'apps', report: null, paths, mode: cleanMode, scope: 'apps', onFailed })
+            }
+          />
+        );
       case 'startup':
         return <StartupItemsScreen />;
       case 'settings':
-        return <SettingsScreen />;
+        // What the screen saves, the frame follows at once: the default clean mode and the update checks.
+        return <SettingsScreen onSaved={setSettings} />;
     }
   }
 
@@ -168,6 +224,7 @@ export function App() {
           <Fragment key={screen}>{currentScreen()}</Fragment>
         )}
       </main>
+      {chooser}
     </div>
   );
 }

@@ -40,6 +40,8 @@ TEST(SitePages, OpenSitePageAndDefaultScanRoot) {
     EXPECT_EQ(*b.call("default_scan_root"), b.dir.root().string());
     b.folders.unset(KnownFolder::Profile);
     EXPECT_EQ(*b.call("default_scan_root"), "");
+
+    EXPECT_EQ(*b.call("support_address"), std::string(built_in_support_address()));
 }
 
 }  // namespace

@@ -10,15 +10,20 @@
 #include "platform/linux/in_place_installer.hpp"
 #include "platform/linux/xdg_autostart.hpp"
 #include "platform/linux/xdg_known_folders.hpp"
+#include "platform/program_files.hpp"
 #include "platform/services.hpp"
 
 namespace dw {
 
 class LinuxServices {
 public:
-    // `executable` is what launch at login starts and what an update replaces.
+    // `executable` is what launch at login starts and what an update replaces; where it lives
+    // decides which desktop files (installed or the build's) the program shows itself with.
     explicit LinuxServices(std::filesystem::path executable)
-        : folders_(environment_), autostart_(folders_, executable), installer_(executable) {}
+        : files_(locate_program_files(executable)),
+          folders_(environment_),
+          autostart_(folders_, executable, files_.icon()),
+          installer_(executable) {}
     LinuxServices(const LinuxServices&) = delete;
     LinuxServices& operator=(const LinuxServices&) = delete;
 
@@ -37,9 +42,11 @@ public:
     }
 
     const KnownFolders& folders() const { return folders_; }
+    const ProgramFiles& program_files() const { return files_; }
     const Environment& environment() const { return environment_; }
 
 private:
+    ProgramFiles files_;
     ProcessEnvironment environment_;
     XdgKnownFolders folders_;
     GioLinkOpener links_;

@@ -32,21 +32,48 @@ std::string exec_quoted(const std::string& path) {
     return out;
 }
 
+// A string value of the desktop entry format: backslashes and line breaks escaped.
+std::string string_value(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
-std::string autostart_entry_text(const fs::path& executable) {
-    return "[Desktop Entry]\n"
-           "Type=Application\n"
-           "Name=Dustwick\n"
-           "Exec=" + exec_quoted(executable.string()) + "\n"
-           "Terminal=false\n"
-           "X-GNOME-Autostart-enabled=true\n";
+std::string autostart_entry_text(const fs::path& executable, std::string_view icon) {
+    std::string text = "[Desktop Entry]\nType=Application\nName=Dustwick\n";
+    text += "Exec=" + exec_quoted(executable.string()) + "\n";
+    if (!icon.empty()) text += "Icon=" + string_value(icon) + "\n";
+    text += "Terminal=false\nX-GNOME-Autostart-enabled=true\n";
+    return text;
+}
+
+fs::path executable_from_link(const fs::path& link) {
+    std::error_code ec;
+    fs::path p = fs::read_symlink(link, ec);
+    if (ec) return {};
+    constexpr std::string_view kDeleted = " (deleted)";
+    const std::string& text = p.native();
+    if (text.size() > kDeleted.size() &&
+        text.compare(text.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0 &&
+        !fs::exists(p, ec)) {
+        fs::path replaced = text.substr(0, text.size() - kDeleted.size());
+        if (fs::is_regular_file(replaced, ec)) return replaced;
+    }
+    return p;
 }
 
 fs::path current_executable() {
-    std::error_code ec;
-    fs::path p = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? fs::path() : p;
+    return executable_from_link("/proc/self/exe");
 }
 
 std::optional<fs::path> XdgAutostart::entry_path() const {
@@ -61,7 +88,7 @@ Expected<void, std::string> XdgAutostart::enable() {
     std::error_code ec;
     fs::create_directories(path->parent_path(), ec);
     if (ec) return fail(ec.message());
-    return write_file_atomically(*path, autostart_entry_text(executable_));
+    return write_file_atomically(*path, autostart_entry_text(executable_, icon_));
 }
 
 Expected<void, std::string> XdgAutostart::disable() {

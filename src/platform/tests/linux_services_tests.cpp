@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -8,6 +11,7 @@
 #include "platform/fake/fake_known_folders.hpp"
 #include "platform/linux/xdg_autostart.hpp"
 #include "platform/linux/xdg_known_folders.hpp"
+#include "platform/program_files.hpp"
 #include "platform/random.hpp"
 #include "testing/temp_tree.hpp"
 
@@ -83,6 +87,127 @@ TEST(XdgAutostart, QuotesTheExecutableForTheExecLine) {
         std::string text = autostart_entry_text(c.executable);
         EXPECT_NE(text.find(std::string("\n") + c.exec_line + "\n"), std::string::npos) << text;
     }
+}
+
+TEST(XdgAutostart, NamesTheIconWhenThereIsOne) {
+    struct Case {
+        std::string_view icon;
+        std::string_view line;  // empty: no Icon line at all
+    };
+    for (const Case& c : {
+             Case{"com.hollowmere.Dustwick", "\nIcon=com.hollowmere.Dustwick\n"},
+             // A line break in a build folder's path must not start a key of its own.
+             Case{"/b/new\nline\\x.svg", "\nIcon=/b/new\\nline\\\\x.svg\n"},
+             Case{"", ""},
+         }) {
+        std::string text = autostart_entry_text("/usr/bin/dustwick", c.icon);
+        if (c.line.empty()) {
+            EXPECT_EQ(text.find("Icon="), std::string::npos) << text;
+        } else {
+            EXPECT_NE(text.find(c.line), std::string::npos) << text;
+        }
+        EXPECT_NE(text.find("\nExec=\"/usr/bin/dustwick\"\n"), std::string::npos) << text;
+    }
+}
+
+// Where the program's desktop files are, from where its executable lives: the installed copies
+// beside ../share, else the icon a build folder has rendered, else none.
+TEST(ProgramFiles, DecidesFromWhereTheExecutableLives) {
+    const ProgramLayout layout{"org.example.Tool", "pkg/share"};
+    const fs::path icon = "icons/hicolor/scalable/apps/org.example.Tool.svg";
+    const fs::path entry = "applications/org.example.Tool.desktop";
+    struct Case {
+        const char* name;
+        std::vector<fs::path> files;
+        fs::path executable;
+        ProgramFiles::Origin origin;
+        fs::path icon_file;  // relative to the tree; empty for none
+    };
+    using O = ProgramFiles::Origin;
+    const std::vector<Case> cases = {
+        {"installed",
+         {"usr/share" / entry, "usr/share" / icon},
+         "usr/bin/tool",
+         O::Installed,
+         "usr/share" / icon},
+        {"installed without its menu entry", {"usr/share" / icon}, "usr/bin/tool", O::None, {}},
+        {"installed without its icon", {"usr/share" / entry}, "usr/bin/tool", O::None, {}},
+        {"in a build folder",
+         {"build/CMakeCache.txt", "build/pkg/share" / icon},
+         "build/src/shell/tool",
+         O::Build,
+         "build/pkg/share" / icon},
+        {"in a build folder that has not rendered the icon",
+         {"build/CMakeCache.txt"},
+         "build/src/shell/tool",
+         O::None,
+         {}},
+        {"installed into a folder inside a build",
+         {"build/CMakeCache.txt", "build/pkg/share" / icon, "build/stage/share" / entry,
+          "build/stage/share" / icon},
+         "build/stage/bin/tool",
+         O::Installed,
+         "build/stage/share" / icon},
+        {"a copy anywhere else",
+         {"build/CMakeCache.txt", "build/pkg/share" / icon},
+         "home/bin/tool",
+         O::None,
+         {}},
+    };
+    for (const Case& c : cases) {
+        dw::testing::TempTree dir;
+        for (const fs::path& file : c.files) dw::testing::write_file(dir / file, "x");
+        ProgramFiles found = locate_program_files(dir / c.executable, layout);
+        EXPECT_EQ(found.origin, c.origin) << c.name;
+        EXPECT_EQ(found.desktop_id, "org.example.Tool") << c.name;
+        if (c.icon_file.empty()) {
+            EXPECT_FALSE(found.icon_file.has_value()) << c.name;
+            EXPECT_EQ(found.icon(), "") << c.name;
+        } else {
+            EXPECT_EQ(found.icon_file, dir / c.icon_file) << c.name;
+            // Installed: named for the theme; from a build: the file itself.
+            EXPECT_EQ(found.icon(),
+                      c.origin == O::Installed ? "org.example.Tool" : (dir / c.icon_file).string())
+                << c.name;
+        }
+    }
+    EXPECT_EQ(locate_program_files("", layout).origin, O::None);
+}
+
+// A package upgrade replaces the program's file while it runs; what it names afterwards must be
+// the installed path, not the kernel's "(deleted)" name of the old file.
+TEST(CurrentExecutable, NamesTheReplacedFileByItsPath) {
+    dw::testing::TempTree dir;
+    const fs::path program = dir / "bin" / "sleeper";
+    fs::create_directories(program.parent_path());
+    fs::copy_file("/bin/sleep", program);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        execl(program.c_str(), "sleeper", "30", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const fs::path link = "/proc/" + std::to_string(pid) + "/exe";
+    // The child has started the copy once its link names it.
+    for (int i = 0; i < 200 && executable_from_link(link) != program; ++i) usleep(10'000);
+    EXPECT_EQ(executable_from_link(link), program);
+
+    fs::remove(program);  // removed: the kernel's name is all there is
+    EXPECT_EQ(executable_from_link(link), program.string() + " (deleted)");
+    fs::copy_file("/bin/sleep", program);  // upgraded: a new file at the same path
+    EXPECT_EQ(executable_from_link(link), program);
+
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    EXPECT_EQ(executable_from_link("/proc/self/no-such-link"), fs::path());
+}
+
+TEST(ProgramFiles, ThisBuildFindsTheIconItRendered) {
+    ProgramFiles found = locate_program_files(current_executable());
+    ASSERT_EQ(found.origin, ProgramFiles::Origin::Build);
+    ASSERT_TRUE(found.icon_file.has_value());
+    EXPECT_NE(dw::testing::read_file(*found.icon_file).find("<svg"), std::string::npos);
+    EXPECT_EQ(found.icon_file->filename(), found.desktop_id + ".svg");
 }
 
 TEST(AtomicFile, ReplacesWholeFileOrNothing) {

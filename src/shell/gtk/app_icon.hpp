@@ -1,26 +1,23 @@
-// The program's own icon, stored inside it: the logo mark, white on its green rounded square.
+// The program's icon in its windows: the theme's icon of the installed program when it runs
+// from its package, the drawing beside the build when it runs from the build folder.
 //
-//   app_icon_svg          the drawing
-//   app_icon_pixbufs      the drawing at the sizes window managers pick from
-//   write_app_icon_file   the drawing as a file, for a tray host that reads icons from disk
+//   app_icon_pixbufs   a drawing on disk at the sizes window managers pick from
+//   use_app_icon       makes the program's icon the one every window of it shows
 #pragma once
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <filesystem>
-#include <optional>
-#include <string_view>
+
+#include "platform/program_files.hpp"
 
 namespace dw {
 
-std::string_view app_icon_svg();
-
 // A list of GdkPixbuf*, largest last; free with g_list_free_full(list, g_object_unref).
-// Empty when the drawing cannot be rendered.
-GList* app_icon_pixbufs();
+// Empty when the drawing cannot be read.
+GList* app_icon_pixbufs(const std::filesystem::path& drawing);
 
-// Writes "dustwick.svg" into `folder` (created when missing) in one step and returns its path;
-// nothing when it cannot be written.
-std::optional<std::filesystem::path> write_app_icon_file(const std::filesystem::path& folder);
+// Without an icon of the program's own, windows keep the toolkit's default.
+void use_app_icon(const ProgramFiles& files);
 
 }  // namespace dw

@@ -107,7 +107,8 @@ DesktopExit DesktopProgram::run(int& argc, char**& argv) {
     }
     g_set_prgname("dustwick");
     g_set_application_name("Dustwick");
-    if (auto started = notifier_.init("Dustwick"); !started) {
+    use_app_icon(platform_.program_files());
+    if (auto started = notifier_.init("Dustwick", platform_.program_files()); !started) {
         std::cerr << run_failure(started.error()) << "\n";
         return ended(1);
     }
@@ -154,7 +155,7 @@ Expected<void, std::string> DesktopProgram::create_window() {
 
 Expected<void, std::string> DesktopProgram::setup_step() {
     if (auto ok = app_.run_setup(); !ok) return ok;
-    auto icon = write_app_icon_file(std::filesystem::path(g_get_user_runtime_dir()) / "dustwick");
+    const auto& icon = platform_.program_files().icon_file;
     auto tray = TrayIcon::create(
         icon, [this](std::string_view id) { on_tray(id); },
         [this](bool shown) {

@@ -1,6 +1,5 @@
 #include "shell/gtk/main_window.hpp"
 
-#include "shell/gtk/app_icon.hpp"
 #include "shell/gtk/page_scheme.hpp"
 #include "shell/gtk/view_rules.hpp"
 
@@ -38,10 +37,6 @@ Expected<std::unique_ptr<MainWindow>, std::string> MainWindow::create(Events eve
     gtk_window_set_geometry_hints(main->window_, nullptr, &minimum, GDK_HINT_MIN_SIZE);
     gtk_window_set_resizable(main->window_, TRUE);
     gtk_window_set_position(main->window_, GTK_WIN_POS_CENTER);
-    if (GList* icons = app_icon_pixbufs()) {
-        gtk_window_set_icon_list(main->window_, icons);
-        g_list_free_full(icons, g_object_unref);
-    }
 
     WebKitWebView* view = create_view();
     if (!view) {

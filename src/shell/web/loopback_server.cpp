@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "shell/assets/page_assets.hpp"
+#include "shell/web/folder_listing.hpp"
 #include "shell/web/request_guard.hpp"
 
 namespace dw {
@@ -18,6 +19,7 @@ namespace {
 constexpr std::size_t kMaxBody = 16 * 1024 * 1024;
 constexpr std::size_t kMaxQueuedEvents = 4096;
 constexpr auto kKeepAlive = std::chrono::seconds(15);
+constexpr const char* kFolderListingPath = "/shell/list-folders";
 
 std::string dump_json(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
@@ -121,6 +123,27 @@ struct LoopbackServer::Impl {
         send_uncompressed(res, dump_json(reply), "application/json");
     }
 
+    // The page's own folder chooser: {"path": text} in, a listing of sub-folder names out.
+    void handle_folder_listing(const httplib::Request& req, httplib::Response& res) {
+        if (!tokens_equal(req.get_header_value("X-Dustwick-Token"), token)) {
+            res.status = 403;
+            return;
+        }
+        Json args = req.body.empty() ? Json::object() : Json::parse(req.body, nullptr, /*allow_exceptions=*/false);
+        Json reply;
+        if (!args.is_object()) {
+            reply = Json{{"error", "the arguments are not valid JSON"}};
+        } else {
+            const auto path = args.find("path");
+            std::string text = path != args.end() && path->is_string() ? path->get<std::string>() : std::string();
+            auto listing = list_folder(text);
+            reply = listing ? Json{{"ok", std::move(*listing)}} : Json{{"error", listing.error()}};
+        }
+        res.status = 200;
+        res.set_header("Cache-Control", "no-store");
+        send_uncompressed(res, dump_json(reply), "application/json");
+    }
+
     void handle_events(const httplib::Request& req, httplib::Response& res) {
         if (!tokens_equal(req.get_param_value("token"), token)) {
             res.status = 403;
@@ -207,10 +230,17 @@ LoopbackServer::LoopbackServer(Application& app, std::string token, ShellHandler
             impl->handle_call(req, res, req.path.substr(prefix.size()));
             return httplib::Server::HandlerResponse::Handled;
         }
+        if (req.method == "POST" && !has_body(req) && req.path == kFolderListingPath) {
+            impl->handle_folder_listing(req, res);
+            return httplib::Server::HandlerResponse::Handled;
+        }
         return httplib::Server::HandlerResponse::Unhandled;
     });
     s.Post(R"(/ipc/([^/]+))", [impl](const httplib::Request& req, httplib::Response& res) {
         impl->handle_call(req, res, req.matches[1].str());
+    });
+    s.Post(kFolderListingPath, [impl](const httplib::Request& req, httplib::Response& res) {
+        impl->handle_folder_listing(req, res);
     });
     s.Get("/events", [impl](const httplib::Request& req, httplib::Response& res) { impl->handle_events(req, res); });
     s.Get(R"(/.*)", [impl](const httplib::Request& req, httplib::Response& res) { impl->handle_asset(req, res); });

@@ -3,6 +3,7 @@
 //
 //   POST /ipc/<command>      call (token header), reply {"ok": value} or {"error": text};
 //                            commands named "shell:…" go to the shell's own handler
+//   POST /shell/list-folders {"path"} (token header): sub-folder names for the page's chooser
 //   GET  /events?token=...   Server-Sent Events stream of every back-end event
 //   GET  /, /assets/...      the page, no token needed
 #pragma once

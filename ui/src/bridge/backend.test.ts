@@ -17,6 +17,7 @@ class FakeTransport implements Transport {
   listeners = new Map<string, Set<(p: unknown) => void>>();
   dropListeners = new Set<DropHandler>();
   shell: Partial<ShellServices> = {};
+  dropsCarryPaths = true;
 
   call(command: string, args: Record<string, unknown>): Promise<unknown> {
     return new Promise((resolve, reject) => {
@@ -71,6 +72,7 @@ describe('backend client', () => {
       [() => b.listStartupItems(), 'list_startup_items', {}],
       [() => b.setStartupEnabled('run:x', false), 'set_startup_enabled', { id: 'run:x', enabled: false }],
       [() => b.defaultScanRoot(), 'default_scan_root', {}],
+      [() => b.supportAddress(), 'support_address', {}],
       [() => b.cancelScan(), 'cancel_scan', {}],
       [() => b.openSitePage('/help'), 'open_site_page', { path: '/help' }],
       [() => b.canSelfUpdate(), 'can_self_update', {}],
@@ -142,7 +144,9 @@ describe('backend client', () => {
 
   it('rejects shell services the transport does not offer, without pretending', async () => {
     const b = createBackend(new FakeTransport());
+    expect(b.folderChooser).toBe('none');
     await expect(b.pickFolder()).rejects.toMatch(/folder/);
+    await expect(b.listFolders('/')).rejects.toMatch(/folder/);
     await expect(b.checkForUpdate()).rejects.toMatch(/[Uu]pdate/);
     await expect(b.installUpdate(() => {})).rejects.toMatch(/[Uu]pdate/);
   });
@@ -151,6 +155,7 @@ describe('backend client', () => {
     const t = new FakeTransport();
     const b = createBackend(t);
     t.shell.pickFolder = async () => '/home/u/Pictures';
+    expect(createBackend(t).folderChooser).toBe('shell');
     t.shell.checkUpdate = async () => ({ version: '0.2.0', currentVersion: '0.1.8', date: null, body: '' });
     await expect(b.pickFolder()).resolves.toBe('/home/u/Pictures');
     await expect(b.checkForUpdate()).resolves.toEqual({ version: '0.2.0', notes: '' });
@@ -173,6 +178,17 @@ describe('backend client', () => {
     t.shell.checkUpdate = async () => null;
     await expect(b.checkForUpdate()).resolves.toBeNull();
     await expect(b.installUpdate(() => {})).rejects.toBe('There is no update to install.');
+  });
+
+  it("offers the page's own chooser over a shell that only lists folders", async () => {
+    const t = new FakeTransport();
+    const listing = { path: '/home/u', parent: '/home', folders: [{ name: 'Music', openable: true }], truncated: false };
+    t.shell.listFolders = async (path) => ({ ...listing, path });
+    t.dropsCarryPaths = false;
+    const b = createBackend(t);
+    expect([b.folderChooser, b.folderDropsArrive]).toEqual(['page', false]);
+    await expect(b.listFolders('/home/u')).resolves.toEqual(listing);
+    await expect(b.pickFolder()).rejects.toMatch(/folder/);
   });
 
   it('counts a failed can_self_update as able to install in place', async () => {

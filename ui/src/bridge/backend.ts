@@ -9,6 +9,7 @@ import type {
   CleanScope,
   DupProgress,
   DuplicateReport,
+  FolderListing,
   JunkReport,
   LargeFilesReport,
   LargeProgress,
@@ -24,6 +25,12 @@ export interface UpdateAvailable {
   /** Empty when the offer has no release notes. */
   notes: string;
 }
+
+/**
+ * How a folder is chosen: the shell's own dialog (`pickFolder`), the page's
+ * chooser over the shell's folder listing (`listFolders`), or not at all.
+ */
+export type FolderChooserKind = 'shell' | 'page' | 'none';
 
 export interface Backend {
   scanJunk(onProgress: (p: ScanProgress) => void): Promise<JunkReport>;
@@ -44,14 +51,21 @@ export interface Backend {
   listStartupItems(): Promise<StartupListing>;
   setStartupEnabled(id: string, enabled: boolean): Promise<unknown>;
   defaultScanRoot(): Promise<string>;
+  /** The address users may write to for help (a build setting); empty when the build has none. */
+  supportAddress(): Promise<string>;
   cancelScan(): Promise<unknown>;
   openSitePage(path: string): Promise<unknown>;
   canSelfUpdate(): Promise<boolean>;
   prepareUninstall(): Promise<RemovalSummary>;
   getSettings(): Promise<Settings>;
   saveSettings(newSettings: Settings): Promise<unknown>;
+  readonly folderChooser: FolderChooserKind;
+  /** Whether a folder dropped onto the window reaches the page with its path. */
+  readonly folderDropsArrive: boolean;
   /** The chosen folder, or null when the dialog is closed without a choice. */
   pickFolder(): Promise<string | null>;
+  /** The sub-folders of a folder, for the page's own chooser. */
+  listFolders(path: string): Promise<FolderListing>;
   onAppEvent(name: string, handler: (payload: unknown) => void): Unsubscribe;
   /** Calls the handler with the first path of each drop that carries one. */
   onFolderDrop(handler: (path: string) => void): Unsubscribe;
@@ -64,6 +78,7 @@ export interface Backend {
 }
 
 const NO_FOLDER_DIALOG = 'Choosing a folder needs the Dustwick window; this page has no folder dialog.';
+const NO_FOLDER_LISTING = 'This window lists no folders for the page; it has a folder dialog of its own.';
 const NO_UPDATER = 'Updates are not available here: this page cannot reach the Dustwick updater.';
 const NO_RESTART = 'Restarting is not available here; please restart Dustwick yourself.';
 
@@ -112,7 +127,11 @@ export function createBackend(transport: Transport): Backend {
     }
   }
 
+  const { pickFolder: shellDialog, listFolders: shellListing } = transport.shell;
+
   return {
+    folderChooser: shellDialog ? 'shell' : shellListing ? 'page' : 'none',
+    folderDropsArrive: transport.dropsCarryPaths,
     async scanJunk(onProgress) {
       return (await callWithProgress('scan-progress', (p) => onProgress(p as ScanProgress), 'scan_junk')) as JunkReport;
     },
@@ -154,6 +173,10 @@ export function createBackend(transport: Transport): Backend {
     async defaultScanRoot() {
       return (await call('default_scan_root')) as string;
     },
+    async supportAddress() {
+      const address = await call('support_address');
+      return typeof address === 'string' ? address : '';
+    },
     cancelScan() {
       return call('cancel_scan');
     },
@@ -176,6 +199,11 @@ export function createBackend(transport: Transport): Backend {
       const pick = transport.shell.pickFolder;
       if (!pick) throw NO_FOLDER_DIALOG;
       return pick();
+    },
+    async listFolders(path) {
+      const list = transport.shell.listFolders;
+      if (!list) throw NO_FOLDER_LISTING;
+      return list(path);
     },
     onAppEvent(name, handler) {
       return transport.listen(name, handler);

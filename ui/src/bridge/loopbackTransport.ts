@@ -1,7 +1,9 @@
 // The page served over HTTP by the loopback server: commands are POSTs to
 // /ipc/<command>, events come over one Server-Sent Events stream. The shell's
-// updater and restart are commands named "shell:…" on the same path.
+// updater and restart are commands named "shell:…" on the same path, and the
+// page's own folder chooser lists folders with POSTs to /shell/list-folders.
 
+import type { FolderListing } from './records';
 import { createShellUpdater } from './shellUpdater';
 import { HandlerTable, type Transport, type Unsubscribe } from './transport';
 
@@ -47,10 +49,11 @@ export function createLoopbackTransport(options: LoopbackOptions): Transport {
     };
   }
 
-  async function call(command: string, args: Record<string, unknown>): Promise<unknown> {
+  /** One POST of the protocol: {"ok": value} or {"error": text}; `what` names it in the transport's own failures. */
+  async function post(path: string, args: Record<string, unknown>, what: string): Promise<unknown> {
     let response: Response;
     try {
-      response = await doFetch(`${options.origin}/ipc/${encodeURIComponent(command)}`, {
+      response = await doFetch(`${options.origin}${path}`, {
         method: 'POST',
         headers: { 'Content-Type': 'application/json', 'X-Dustwick-Token': options.token },
         body: JSON.stringify(args),
@@ -62,19 +65,27 @@ export function createLoopbackTransport(options: LoopbackOptions): Transport {
       throw 'The Dustwick back end refused the request: this page was opened without its valid access token.';
     }
     if (!response.ok) {
-      throw `The Dustwick back end answered "${command}" with HTTP status ${response.status}.`;
+      throw `The Dustwick back end answered "${what}" with HTTP status ${response.status}.`;
     }
     let reply: unknown;
     try {
       reply = await response.json();
     } catch {
-      throw `The Dustwick back end sent an unreadable reply to "${command}".`;
+      throw `The Dustwick back end sent an unreadable reply to "${what}".`;
     }
     if (reply !== null && typeof reply === 'object') {
       if ('error' in reply) throw (reply as { error: unknown }).error;
       if ('ok' in reply) return (reply as { ok: unknown }).ok;
     }
-    throw `The Dustwick back end sent an unreadable reply to "${command}".`;
+    throw `The Dustwick back end sent an unreadable reply to "${what}".`;
+  }
+
+  function call(command: string, args: Record<string, unknown>): Promise<unknown> {
+    return post(`/ipc/${encodeURIComponent(command)}`, args, command);
+  }
+
+  async function listFolders(path: string): Promise<FolderListing> {
+    return (await post('/shell/list-folders', { path }, 'list folders')) as FolderListing;
   }
 
   function listen(event: string, handler: (payload: unknown) => void): Unsubscribe {
@@ -96,8 +107,10 @@ export function createLoopbackTransport(options: LoopbackOptions): Transport {
     // (a drop event carries File objects, not paths), so over this transport
     // there is nothing to hand on and no drop is ever reported.
     listenDrops: () => () => {},
+    dropsCarryPaths: false,
     // A page in a browser has no folder dialog: only the desktop window can
-    // show one. The updater and the restart are the server's.
-    shell: createShellUpdater(call, listen),
+    // show one. It lists folders for the page's own chooser instead; the
+    // updater and the restart are the server's.
+    shell: { ...createShellUpdater(call, listen), listFolders },
   };
 }

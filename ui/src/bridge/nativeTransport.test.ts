@@ -105,7 +105,9 @@ describe('native window transport', () => {
     const { win, posted } = nativeWindow();
     selectTransport(win as Window & NativeWindow).call('cancel_scan', {});
     expect(posted.map((p) => p.cmd)).toEqual(['cancel_scan']);
+    // The loopback server has no dialog: the listing behind the page's own chooser, the updater and the restart.
     const loopback = selectTransport(window).shell;
-    expect(Object.keys(loopback).sort()).toEqual(['checkUpdate', 'downloadAndInstall', 'restart']);
+    expect(Object.keys(loopback).sort()).toEqual(['checkUpdate', 'downloadAndInstall', 'listFolders', 'restart']);
+    expect(selectTransport(window).dropsCarryPaths).toBe(false);
   });
 });

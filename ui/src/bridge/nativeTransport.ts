@@ -99,7 +99,8 @@ export function createNativeTransport(win: NativeWindow, prefix: string = loadPr
     return () => events.remove(event, handler);
   }
 
-  const shell: ShellServices = {
+  // The window has a folder dialog of its own, so it lists no folders for the page.
+  const shell: Omit<ShellServices, 'listFolders'> = {
     async pickFolder() {
       const chosen = await call(SHELL_PICK_FOLDER, {});
       return typeof chosen === 'string' && chosen !== '' ? chosen : null;
@@ -114,6 +115,7 @@ export function createNativeTransport(win: NativeWindow, prefix: string = loadPr
       drops.add(handler);
       return () => drops.delete(handler);
     },
+    dropsCarryPaths: true,
     shell,
   };
 }

@@ -86,6 +86,24 @@ export interface DupProgress {
   totalToHash: number;
 }
 
+/** One sub-folder in a listing of the browser shell's folder chooser. */
+export interface ListedFolder {
+  name: string;
+  /** False when the back end cannot open it (no permission, or a name it cannot pass on). */
+  openable: boolean;
+}
+
+/** A folder's sub-folders, as the browser shell lists them for the page's own chooser. */
+export interface FolderListing {
+  /** The folder listed, in its canonical form. */
+  path: string;
+  /** Its parent, or null at the top. */
+  parent: string | null;
+  folders: ListedFolder[];
+  /** True when there were more sub-folders than one listing names. */
+  truncated: boolean;
+}
+
 export interface Leftover {
   path: string;
   bytes: number;

@@ -2,6 +2,8 @@
 // this interface (the back-end client, the frame, the screens) is the same
 // whichever way the page is hosted.
 
+import type { FolderListing } from './records';
+
 export type Unsubscribe = () => void;
 export type EventHandler = (payload: unknown) => void;
 export type DropHandler = (paths: string[]) => void;
@@ -28,6 +30,11 @@ export type DownloadEvent =
 export interface ShellServices {
   /** A single folder, or null when the dialog is closed without a choice. */
   pickFolder(): Promise<string | null>;
+  /**
+   * The sub-folders of a folder, for a host without a folder dialog of its
+   * own: the page then draws its own chooser over this listing.
+   */
+  listFolders(path: string): Promise<FolderListing>;
   /** The offer, or null when no newer version exists. */
   checkUpdate(): Promise<UpdateOffer | null>;
   /** Downloads, verifies and installs the offer of the given version. */
@@ -46,6 +53,8 @@ export interface Transport {
   listen(event: string, handler: EventHandler): Unsubscribe;
   /** Hands the paths of every drop onto the window to the handler. */
   listenDrops(handler: DropHandler): Unsubscribe;
+  /** Whether the host learns where a dropped folder lies; a browser never does. */
+  readonly dropsCarryPaths: boolean;
   readonly shell: Partial<ShellServices>;
 }
 

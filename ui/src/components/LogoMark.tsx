@@ -15,7 +15,15 @@ const STAR = 'M300 334 Q306 380 352 386 Q306 392 300 438 Q294 392 248 386 Q294 3
 export function LogoMark({ size = 30, form = 'box' }: LogoMarkProps) {
   const ink = form === 'box' ? '#FFFFFF' : 'currentColor';
   return (
-    <svg width={size} height={size} viewBox="0 0 600 600" role="img" aria-label="Dustwick" className="logo-mark">
+    <svg
+      xmlns="http://www.w3.org/2000/svg"
+      width={size}
+      height={size}
+      viewBox="0 0 600 600"
+      role="img"
+      aria-label="Dustwick"
+      className="logo-mark"
+    >
       {form === 'box' && <rect width="600" height="600" rx="150" fill="#5AAA50" />}
       <path d={LOOPS_AND_ARC} fill="none" stroke={ink} strokeWidth="38" strokeLinecap="round" strokeLinejoin="round" />
       <path d={STAR} fill={ink} />

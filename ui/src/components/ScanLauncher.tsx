@@ -19,6 +19,8 @@ interface ScanLauncherProps {
   onDrop?: () => void;
   dragOver?: boolean;
   onDragState?: (over: boolean) => void;
+  /** A short warning under the button, when there is one. */
+  note?: ReactNode;
 }
 
 export function ScanLauncher(props: ScanLauncherProps) {
@@ -33,7 +35,11 @@ export function ScanLauncher(props: ScanLauncherProps) {
           e.preventDefault();
           props.onDragState?.(true);
         },
-        onDragLeave: () => props.onDragState?.(false),
+        onDragLeave: (e: DragEvent) => {
+          // Moving onto one of the card's own parts is no leaving.
+          if (e.relatedTarget instanceof Node && e.currentTarget.contains(e.relatedTarget)) return;
+          props.onDragState?.(false);
+        },
         onDrop: (e: DragEvent) => {
           e.preventDefault();
           props.onDragState?.(false);
@@ -70,6 +76,7 @@ export function ScanLauncher(props: ScanLauncherProps) {
             {props.actionLabel}
           </button>
         )}
+        {props.note && <p className="warn-note launcher-note">{props.note}</p>}
       </section>
     </div>
   );

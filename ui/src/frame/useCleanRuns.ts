@@ -7,7 +7,7 @@ import type { Backend } from '../bridge/backend';
 import type { CleanMode, CleanResult, CleanScope } from '../bridge/records';
 
 /** The tools whose results are cleaned through the frame. */
-export type CleanOrigin = 'cleaner' | 'duplicates' | 'large';
+export type CleanOrigin = 'cleaner' | 'duplicates' | 'large' | 'apps';
 
 export interface CleanProgress {
   done: number;
@@ -21,6 +21,8 @@ export interface CleanRequest {
   paths: string[];
   mode: CleanMode;
   scope: CleanScope;
+  /** Told of a failed clean, for a screen that shows why; the others show their results again. */
+  onFailed?: (failure: unknown) => void;
 }
 
 /** Called once a clean succeeds, with the report it was started from. */
@@ -47,7 +49,7 @@ export function useCleanRuns(backend: Backend, onSucceeded: CleanSucceeded) {
   }, []);
 
   const startClean = useCallback(
-    ({ origin, report, paths, mode, scope }: CleanRequest) => {
+    ({ origin, report, paths, mode, scope, onFailed }: CleanRequest) => {
       if (running.current.has(origin)) return;
       running.current.add(origin);
       setOne(origin, { done: 0, total: paths.length });
@@ -61,10 +63,10 @@ export function useCleanRuns(backend: Backend, onSucceeded: CleanSucceeded) {
             setOne(origin, null);
             succeeded.current(origin, report, result, mode);
           },
-          () => {
-            // The screen shows its results again, without a message.
+          (failure) => {
             running.current.delete(origin);
             setOne(origin, null);
+            onFailed?.(failure);
           },
         );
     },

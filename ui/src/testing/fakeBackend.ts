@@ -3,8 +3,19 @@
 // drive.
 
 import { vi } from 'vitest';
-import type { Backend } from '../bridge/backend';
-import type { JunkCategory, JunkEntry, JunkReport } from '../bridge/records';
+import type { Backend, FolderChooserKind } from '../bridge/backend';
+import type {
+  DuplicateGroup,
+  DuplicateReport,
+  InstalledApp,
+  JunkCategory,
+  JunkEntry,
+  JunkReport,
+  LargeFile,
+  LargeFilesReport,
+  Settings,
+  StartupItem,
+} from '../bridge/records';
 
 export interface PendingCall {
   method: keyof Backend;
@@ -15,6 +26,12 @@ export interface PendingCall {
 
 export class FakeBackend {
   calls: PendingCall[] = [];
+
+  /** The desktop window's dialog by default; 'page' stands for the browser shell. */
+  constructor(folderChooser: FolderChooserKind = 'shell') {
+    this.client.folderChooser = folderChooser;
+    this.client.folderDropsArrive = folderChooser === 'shell';
+  }
   appEvents = new Map<string, Set<(payload: unknown) => void>>();
   drops = new Set<(path: string) => void>();
 
@@ -25,7 +42,9 @@ export class FakeBackend {
       });
   }
 
-  readonly client: Backend = {
+  readonly client: Backend & { folderChooser: FolderChooserKind; folderDropsArrive: boolean } = {
+    folderChooser: 'shell',
+    folderDropsArrive: true,
     scanJunk: this.pending('scanJunk') as Backend['scanJunk'],
     cleanFiles: this.pending('cleanFiles') as Backend['cleanFiles'],
     scanDuplicates: this.pending('scanDuplicates') as Backend['scanDuplicates'],
@@ -35,6 +54,7 @@ export class FakeBackend {
     listStartupItems: this.pending('listStartupItems') as Backend['listStartupItems'],
     setStartupEnabled: this.pending('setStartupEnabled'),
     defaultScanRoot: this.pending('defaultScanRoot') as Backend['defaultScanRoot'],
+    supportAddress: this.pending('supportAddress') as Backend['supportAddress'],
     cancelScan: this.pending('cancelScan'),
     openSitePage: this.pending('openSitePage'),
     canSelfUpdate: this.pending('canSelfUpdate') as Backend['canSelfUpdate'],
@@ -42,6 +62,7 @@ export class FakeBackend {
     getSettings: this.pending('getSettings') as Backend['getSettings'],
     saveSettings: this.pending('saveSettings'),
     pickFolder: this.pending('pickFolder') as Backend['pickFolder'],
+    listFolders: this.pending('listFolders') as Backend['listFolders'],
     checkForUpdate: this.pending('checkForUpdate') as Backend['checkForUpdate'],
     canInstallInPlace: this.pending('canInstallInPlace') as Backend['canInstallInPlace'],
     installUpdate: this.pending('installUpdate') as Backend['installUpdate'],
@@ -102,3 +123,58 @@ export function category(id: string, entries: JunkEntry[], extra: Partial<JunkCa
 export function junkReport(categories: JunkCategory[]): JunkReport {
   return { categories, totalBytes: categories.reduce((sum, c) => sum + c.totalBytes, 0) };
 }
+
+export function largeFile(path: string, bytes: number, extra: Partial<LargeFile> = {}): LargeFile {
+  const name = path.split(/[/\\]/).pop() ?? path;
+  return { path, name, bytes, modifiedDaysAgo: 0, kind: 'Other', ...extra };
+}
+
+export function largeReport(files: LargeFile[], extra: Partial<LargeFilesReport> = {}): LargeFilesReport {
+  return { root: '/home/u', scannedFiles: files.length, totalBytes: files.reduce((s, f) => s + f.bytes, 0), files, ...extra };
+}
+
+export function dupReport(groups: DuplicateGroup[], extra: Partial<DuplicateReport> = {}): DuplicateReport {
+  const wastedBytes = groups.reduce((s, g) => s + g.bytesEach * (g.paths.length - 1), 0);
+  return { root: '/home/u', scannedFiles: 10, wastedBytes, groups, ...extra };
+}
+
+export function installedApp(id: string, extra: Partial<InstalledApp> = {}): InstalledApp {
+  return {
+    id,
+    name: id,
+    version: '1.0',
+    path: `/apps/${id}`,
+    appBytes: 0,
+    leftoverBytes: 0,
+    modifiedDaysAgo: null,
+    uninstallCommand: null,
+    removable: true,
+    leftovers: [],
+    ...extra,
+  };
+}
+
+export function startupItem(name: string, extra: Partial<StartupItem> = {}): StartupItem {
+  return {
+    id: `/autostart/${name}.desktop`,
+    name,
+    command: name.toLowerCase(),
+    path: `/autostart/${name}.desktop`,
+    source: 'Startup folder',
+    enabled: true,
+    protected: false,
+    ...extra,
+  };
+}
+
+/** The record with every default of a fresh installation. */
+export const DEFAULT_SETTINGS: Settings = {
+  scheduleEnabled: false,
+  intervalHours: 168,
+  thresholdBytes: 2147483648,
+  launchAtLogin: false,
+  minimiseToTray: true,
+  defaultCleanMode: 'trash',
+  telemetryEnabled: true,
+  autoCheckUpdates: true,
+};

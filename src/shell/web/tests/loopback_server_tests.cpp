@@ -154,6 +154,53 @@ TEST(LoopbackServer, RefusesForeignHostHeaders) {
     EXPECT_EQ(c.Get("/", {{"Host", "localhost:" + std::to_string(s.port)}})->status, 200);
 }
 
+// The page's folder chooser: folder names for the token holder only, errors as texts.
+TEST(LoopbackServer, ListsSubfoldersForTheTokenHolderOnly) {
+    RunningServer s;
+    auto c = s.client();
+    s.backend.dir.folder("Photos/2024");
+    s.backend.dir.file("Photos/secret.txt", 4);
+    const std::string photos = (s.backend.dir.root() / "Photos").string();
+    const std::string body = Json{{"path", photos}}.dump();
+
+    auto ok = c.Post("/shell/list-folders", s.auth(), body, "application/json");
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->status, 200);
+    const Json listing = Json::parse(ok->body)["ok"];
+    EXPECT_EQ(listing["folders"], Json::parse(R"([{"name":"2024","openable":true}])"));
+    EXPECT_EQ(ok->body.find("secret"), std::string::npos);
+
+    const struct {
+        std::string body;
+        std::string reply;
+    } errors[] = {
+        {R"({"path":"Photos"})", R"({"error":"Type the folder's full path, starting with \"/\"."})"},
+        {R"({"path":42})", R"({"error":"Type the full path of a folder."})"},
+        {"[1,2", R"({"error":"the arguments are not valid JSON"})"},
+        {Json{{"path", photos + "/secret.txt"}}.dump(), Json{{"error", photos + "/secret.txt is not a folder"}}.dump()},
+    };
+    for (const auto& e : errors) {
+        auto r = c.Post("/shell/list-folders", s.auth(), e.body, "application/json");
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 200);
+        EXPECT_EQ(r->body, e.reply) << e.body;
+    }
+
+    auto denied = c.Post("/shell/list-folders", {{"X-Dustwick-Token", "wrong"}}, body, "application/json");
+    EXPECT_EQ(denied->status, 403);
+    EXPECT_EQ(denied->body, "");
+    httplib::Headers foreign = s.auth();
+    foreign.emplace("Host", "evil.example:" + std::to_string(s.port));
+    EXPECT_EQ(c.Post("/shell/list-folders", foreign, body, "application/json")->status, 403);
+
+    // Without any body framing it answers at once rather than waiting for the connection to close.
+    std::string bare = raw_exchange(s.port, "POST /shell/list-folders HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                                std::to_string(s.port) +
+                                                "\r\nX-Dustwick-Token: 0123456789abcdef0123456789abcdef\r\n"
+                                                "Connection: close\r\n\r\n");
+    EXPECT_NE(bare.find(R"({"error":"Type the full path of a folder."})"), std::string::npos) << bare;
+}
+
 TEST(LoopbackServer, ServesThePageCompressedOrPlain) {
     RunningServer s;
     auto c = s.client();

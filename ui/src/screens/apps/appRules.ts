@@ -1,0 +1,47 @@
+// What the App Uninstaller shows and does for each application, as pure rules:
+// the two orders, the row's texts, and what removing an application means.
+
+import type { InstalledApp } from '../../bridge/records';
+import { countOf, formatAge } from '../../format/format';
+
+export type AppOrder = 'size' | 'unused';
+
+/** The row's size: the application and everything it left behind. */
+export function appTotal(app: InstalledApp): number {
+  return app.appBytes + app.leftoverBytes;
+}
+
+/**
+ * Largest first by total size, or unchanged for the most days first (no date
+ * counts as 0 days). The sort is stable, so ties keep the listing's order.
+ */
+export function sortApps(apps: readonly InstalledApp[], order: AppOrder): InstalledApp[] {
+  const key = order === 'size' ? appTotal : (app: InstalledApp) => app.modifiedDaysAgo ?? 0;
+  return [...apps].sort((a, b) => key(b) - key(a));
+}
+
+/** An empty uninstall command counts as none: such an application is removed by cleaning. */
+export function uninstallCommandOf(app: InstalledApp): string | null {
+  return app.uninstallCommand ? app.uninstallCommand : null;
+}
+
+export function appMeta(app: InstalledApp): string {
+  const version = `Version ${app.version}`;
+  return app.modifiedDaysAgo === null || app.modifiedDaysAgo === undefined
+    ? version
+    : `${version} · last updated ${formatAge(app.modifiedDaysAgo)}`;
+}
+
+export function appsSummary(count: number): string {
+  return `${count} applications. Removing one also clears the caches, preferences and support files it leaves behind.`;
+}
+
+export function removalSubtitle(app: InstalledApp): string {
+  if (uninstallCommandOf(app)) return "This will launch the application's own uninstaller.";
+  return `The application and ${countOf(app.leftovers.length, 'leftover item', 'leftover items')} will be removed.`;
+}
+
+/** Cleaned in this order: the application's own folder or file, then its leftovers as listed. */
+export function removalPaths(app: InstalledApp): string[] {
+  return [app.path, ...app.leftovers.map((l) => l.path)];
+}
