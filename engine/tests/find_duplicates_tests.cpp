@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "duplicate_search.hpp"
 #include "duplicates/find_duplicates.hpp"
+#include "fs/path_text.hpp"
 #include "testing/temp_tree.hpp"
 
 namespace {
@@ -72,6 +74,67 @@ TEST(FindDuplicates, PathsWithinAGroupAscendComponentByComponent) {
     const auto report = search_ok(tree.root());
     EXPECT_EQ(names_of(report, tree.root()),
               (std::vector<std::vector<std::string>>{{"a/y.bin", "a.b/z.bin", "b/x.bin"}}));
+}
+
+// Network and FUSE file systems may return fewer bytes than asked long before the end: hashing
+// only what the first read returned would make files that differ later look identical.
+TEST(FindDuplicates, ShortReadsAreReadOnToTheEnd) {
+    dw::testing::TempTree tree;
+    for (const std::uint64_t size : {100'000u, 300'000u}) {
+        const std::string base = dw::testing::pattern_bytes(size, 5);
+        std::string other = base;
+        other[size - 1] ^= 1;
+        const std::string dir = std::to_string(size);
+        tree.file_with(dir + "/same-a", base);
+        tree.file_with(dir + "/same-b", base);
+        tree.file_with(dir + "/differs-at-the-end", other);
+    }
+    const ReadSome short_reads = [](std::intptr_t file, unsigned char* buffer, std::size_t size) {
+        return read_some_from_system(file, buffer, std::min<std::size_t>(size, 1000));
+    };
+    std::atomic<bool> stop{false};
+    DuplicateSearchCounters counters;
+    const auto result = find_duplicates(tree.root(), stop, {}, counters, short_reads);
+    ASSERT_TRUE(result.has_value());
+    auto groups = names_of(*result, tree.root());
+    std::sort(groups.begin(), groups.end());
+    EXPECT_EQ(groups, (std::vector<std::vector<std::string>>{{"100000/same-a", "100000/same-b"},
+                                                             {"300000/same-a", "300000/same-b"}}));
+}
+
+// Files that changed length between the walk and their reading drop out of their group, even
+// when they still agree with each other: their size is no longer the group's.
+TEST(FindDuplicates, FileWhoseLengthChangedSinceTheWalkDropsOut) {
+    dw::testing::TempTree tree;
+    const std::string content = dw::testing::pattern_bytes(200'000, 6);
+    for (int i = 0; i < 64; ++i) tree.file_with("f" + std::to_string(i), content);
+    std::atomic<bool> stop{false};
+    // The first hashing report comes once all 64 first parts are read, before the full stage.
+    auto s = search(tree.root(), stop, [&](const DuplicateProgress& p) {
+        if (p.phase != DuplicatePhase::Hashing) return;
+        fs::resize_file(tree / "f1", 150'000);
+        fs::resize_file(tree / "f2", 150'000);
+        for (const char* grown : {"f3", "f4"}) {
+            std::ofstream(tree / grown, std::ios::binary | std::ios::app) << "more";
+        }
+    });
+    ASSERT_TRUE(s.result.has_value());
+    ASSERT_EQ(s.result->groups.size(), 1u);
+    EXPECT_EQ(s.result->groups[0].paths.size(), 60u);
+    for (const auto& p : s.result->groups[0].paths) {
+        for (const char* changed : {"f1", "f2", "f3", "f4"}) EXPECT_NE(p.filename(), changed);
+    }
+}
+
+TEST(FindDuplicates, RootThatCannotBeOpenedFailsInsteadOfReadingElsewhere) {
+    dw::testing::TempTree tree;
+    std::atomic<bool> stop{false};
+    const auto missing = find_duplicates(tree / "missing", stop, {});
+    ASSERT_FALSE(missing.has_value());
+    // The system's own words follow; they differ between systems.
+    const std::string expected = "io error: " + dw::fs::path_to_text(tree / "missing") + ": ";
+    EXPECT_EQ(missing.error().text().substr(0, expected.size()), expected);
+    EXPECT_GT(missing.error().text().size(), expected.size());
 }
 
 TEST(FindDuplicates, KeepsTheThousandMostWastefulGroupsDeterministically) {

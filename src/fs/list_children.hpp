@@ -19,7 +19,9 @@ struct ChildEntry {
 };
 
 // Children in the order the system lists them. The folder itself may be reached through links;
-// fails with the system's text when it cannot be opened or listed.
+// fails with the system's text when it cannot be opened. A listing that fails part-way keeps
+// what it read and ends with one entry that could not be read: `error` set, `name` empty and
+// `path` the folder's.
 dw::Expected<std::vector<ChildEntry>, std::string> list_children(const std::filesystem::path& folder);
 
 }  // namespace dw::fs

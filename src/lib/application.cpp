@@ -6,6 +6,11 @@
 #include "telemetry/usage_switch.hpp"
 
 namespace dw {
+namespace {
+
+constexpr std::chrono::milliseconds kUsageSendGraceAtExit{1000};
+
+}  // namespace
 
 std::string_view platform_os_name() {
 #ifdef _WIN32
@@ -33,7 +38,8 @@ Expected<void, std::string> Application::run_setup(UsageEventConfig usage_config
     auto id = random_hex(16);
     if (!id) return fail("could not read the system's random source: " + id.error());
     client_id_ = *id;
-    UsageEventSender sender(state->http, client_id_, pool_, std::move(usage_config), *services_.environment);
+    UsageEventSender sender(state->http, client_id_, pool_, std::move(usage_config), *services_.environment,
+                            usage_gate_);
     send_usage_event(sender, "app_started", Json{{"os", std::string(platform_os_name())}});
     state->usage_events.set(std::move(sender));
 
@@ -51,6 +57,9 @@ void Application::shutdown() {
     if (shut_down_) return;
     shut_down_ = true;
     request_stop();
+    // Usage events are fire-and-forget: at exit they may not hold the program up for their
+    // whole time-out (five seconds each on a dead network).
+    usage_gate_->close(kUsageSendGraceAtExit);
     blocking_.join_all();
     pool_.stop();
 }

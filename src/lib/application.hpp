@@ -38,7 +38,8 @@ public:
 
     // Asks running scans and cleans to stop, without waiting.
     void request_stop();
-    // Asks running work to stop and waits for every thread the back end started.
+    // Asks running work to stop and waits for every thread the back end started. Usage events
+    // that have not started are dropped; those under way get one second in all.
     void shutdown();
 
     CommandBridge& bridge() { return bridge_; }
@@ -57,6 +58,7 @@ private:
     std::unique_ptr<AppState> state_;
     std::unique_ptr<CommandContext> context_;
     std::string client_id_;
+    std::shared_ptr<UsageSendGate> usage_gate_ = std::make_shared<UsageSendGate>();
     bool shut_down_ = false;
 };
 

@@ -33,6 +33,7 @@ Expected<HttpResponse, std::string> HttpClient::send(const HttpRequest& request)
     transfer.headers = request.headers;
     transfer.body = request.body;
     transfer.total_timeout = request.timeout;
+    transfer.abandon = request.abandon;
     HttpResponse response;
     BodyCollector collector(response);
     TransferResult result = perform_transfer(transfer, collector);

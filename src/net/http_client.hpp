@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@ struct HttpRequest {
     std::vector<std::string> headers;  // "Name: value"
     std::string body;
     std::chrono::milliseconds timeout{30000};
+    // Asked every few tens of milliseconds while the request runs; true ends it at once with an
+    // error. Empty: the request runs until it completes or times out.
+    std::function<bool()> abandon;
 };
 
 struct HttpResponse {

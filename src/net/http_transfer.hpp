@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,6 +45,9 @@ struct TransferRequest {
     std::chrono::milliseconds stall_timeout{0};    // longest time without a byte arriving; zero: none
     Redirects redirects = Redirects::None;
     const std::atomic<bool>* stop = nullptr;  // when set, checked at least once a second
+    // When set, asked every few tens of milliseconds whatever the network does; true ends the
+    // exchange as a stop (StopRequested).
+    std::function<bool()> abandon;
 };
 
 class TransferReceiver {

@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "fs/path_query.hpp"
+#include "scan/protected_roots.hpp"
 
 namespace dw::scan {
 namespace stdfs = std::filesystem;
@@ -31,10 +32,13 @@ stdfs::path join(stdfs::path base, std::initializer_list<std::string_view> compo
     return base;
 }
 
-std::vector<JunkLocation> filtered(const std::vector<JunkLocation>& candidates) {
+std::vector<JunkLocation> filtered(const std::vector<JunkLocation>& candidates, const ProtectedRoots& protected_roots) {
     std::vector<JunkLocation> out;
     for (const auto& c : candidates) {
         if (!dw::fs::is_existing_directory(c.path)) continue;  // links followed
+        // A Downloads or temporary folder set to home (the system's way of saying "none") must
+        // not turn the user's own files into junk.
+        if (protected_roots.refuses(c.path, HomeRoot::Refused)) continue;
         // Only neighbours are compared: the usual case is a temporary folder that is also
         // LocalAppData\Temp, listed twice in a row.
         if (!out.empty() && same_location(out.back().path, c.path)) continue;
@@ -43,11 +47,12 @@ std::vector<JunkLocation> filtered(const std::vector<JunkLocation>& candidates) 
     return out;
 }
 
-std::vector<JunkCategory> assemble(const std::vector<JunkLocation> (&lists)[4]) {
+std::vector<JunkCategory> assemble(const std::vector<JunkLocation> (&lists)[4], const KnownFolders& folders) {
+    const ProtectedRoots protected_roots(folders.find(KnownFolder::Profile));
     std::vector<JunkCategory> table;
     for (int i = 0; i < 4; ++i) {
         JunkCategory c;
-        c.locations = filtered(lists[i]);
+        c.locations = filtered(lists[i], protected_roots);
         c.id = kCategories[i].id;
         c.label = kCategories[i].label;
         c.default_selected = kCategories[i].default_selected;
@@ -108,7 +113,7 @@ std::vector<JunkCategory> windows_junk_categories(const KnownFolders& folders, c
     }
     if (auto windir = env.get("WINDIR")) junk.push_back({join(stdfs::path(*windir), {"Temp"})});
     if (auto dl = folders.find(KnownFolder::Downloads)) downloads.push_back({*dl});
-    return assemble(lists);
+    return assemble(lists, folders);
 }
 
 std::vector<JunkCategory> linux_junk_categories(const KnownFolders& folders) {
@@ -133,7 +138,7 @@ std::vector<JunkCategory> linux_junk_categories(const KnownFolders& folders) {
     if (auto crash = folders.find(KnownFolder::CrashReports)) lists[2].push_back({*crash, true});
     if (auto data = folders.find(KnownFolder::LocalAppData)) lists[2].push_back({join(*data, {"xorg"})});
     if (auto dl = folders.find(KnownFolder::Downloads)) lists[3].push_back({*dl});
-    return assemble(lists);
+    return assemble(lists, folders);
 }
 
 std::vector<JunkCategory> junk_categories(const KnownFolders& folders, const Environment& env) {

@@ -25,7 +25,8 @@ struct JunkLocation {
 };
 
 struct JunkCategory {
-    std::vector<JunkLocation> locations;  // existing folders only, in table order
+    // Existing folders only, in table order; never the file-system root, home or above it.
+    std::vector<JunkLocation> locations;
     std::string_view id;
     std::string_view label;
     std::span<const std::string_view> extensions;  // empty: every child counts

@@ -55,7 +55,10 @@ void send_usage_event(const UsageEventSender& sender, std::string_view event_nam
     if (!usage_events_enabled()) return;
     auto request = build_usage_request(sender.config_, *sender.env_, sender.client_id_, event_name, std::move(params));
     if (!request) return;
-    sender.pool_->post([http = sender.http_, request = std::move(*request)] { (void)http->send(request); });
+    request->abandon = [gate = sender.gate_] { return gate->out_of_time(); };
+    sender.pool_->post([http = sender.http_, gate = sender.gate_, request = std::move(*request)] {
+        if (gate->admits()) (void)http->send(request);
+    });
 }
 
 }  // namespace dw

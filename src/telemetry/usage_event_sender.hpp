@@ -2,7 +2,7 @@
 //
 //   UsageEventConfig        measurement ID, API secret and collection host (build settings)
 //   build_usage_request     the exact request for one event, or nothing when it must be dropped
-//   UsageEventSender        the per-run handle: client id, HTTP client, pool
+//   UsageEventSender        the per-run handle: client id, HTTP client, pool, the gate closed at exit
 //   send_usage_event        the only way to send one
 #pragma once
 
@@ -15,6 +15,7 @@
 #include "bridge/task_pool.hpp"
 #include "net/http_client.hpp"
 #include "platform/environment.hpp"
+#include "telemetry/usage_send_gate.hpp"
 
 namespace dw {
 
@@ -36,10 +37,12 @@ std::optional<HttpRequest> build_usage_request(const UsageEventConfig& config, c
 
 class UsageEventSender {
 public:
+    // `gate` (shared by every copy of the sender) is closed by whoever ends the program.
     UsageEventSender(std::shared_ptr<const HttpClient> http, std::string client_id, TaskPool& pool,
-                     UsageEventConfig config, const Environment& env)
+                     UsageEventConfig config, const Environment& env,
+                     std::shared_ptr<UsageSendGate> gate = std::make_shared<UsageSendGate>())
         : http_(std::move(http)), client_id_(std::move(client_id)), pool_(&pool), config_(std::move(config)),
-          env_(&env) {}
+          env_(&env), gate_(std::move(gate)) {}
 
     const std::string& client_id() const { return client_id_; }
 
@@ -50,9 +53,11 @@ private:
     TaskPool* pool_;
     UsageEventConfig config_;
     const Environment* env_;
+    std::shared_ptr<UsageSendGate> gate_;
 };
 
-// Returns at once; the POST runs on the task pool and its outcome is ignored.
+// Returns at once; the POST runs on the task pool and its outcome is ignored. Once the gate is
+// closed, a POST that has not started is dropped and one under way ends when the grace is out.
 void send_usage_event(const UsageEventSender& sender, std::string_view event_name, Json params);
 
 }  // namespace dw

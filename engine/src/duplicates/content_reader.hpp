@@ -1,41 +1,60 @@
 // Reading file contents into a hasher, one file open at a time, through one buffer allocated
 // for the whole search.
+//
+//   ReadSome, read_some_from_system   the read primitive (tests pass one that reads short)
+//   ContentReader                     files below an opened root, checked against the walk's size
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 
+#include "common/result.hpp"
 #include "fs/entry.hpp"
 #include "hashing/blake3_hasher.hpp"
 
 namespace dw::engine {
 
+// Reads up to `size` bytes of an open file (the system's descriptor or handle) into `buffer`:
+// the number read, 0 at the end, -1 on an error. A read may return fewer bytes than asked long
+// before the end (network and FUSE file systems do), so callers read on until 0.
+using ReadSome = std::int64_t (*)(std::intptr_t file, unsigned char* buffer, std::size_t size);
+
+// The system's read, retried when a signal interrupts it.
+std::int64_t read_some_from_system(std::intptr_t file, unsigned char* buffer, std::size_t size);
+
 class ContentReader {
 public:
-    // Files are named relative to `root` (opened once), which spares the kernel looking up the
-    // root's own path again for every file.
-    explicit ContentReader(const std::filesystem::path& root);
+    // Opens `root`, below which files are named from then on (sparing the kernel the root's own
+    // path for every file). Fails with the system's text when it cannot be opened: relative
+    // names must never be read from anywhere else.
+    static dw::Expected<ContentReader, std::string> open(const std::filesystem::path& root,
+                                                         ReadSome read_some = read_some_from_system);
     ~ContentReader();
-    ContentReader(const ContentReader&) = delete;
-    ContentReader& operator=(const ContentReader&) = delete;
+    ContentReader(ContentReader&&) noexcept;
+    ContentReader& operator=(ContentReader&&) noexcept;
 
-    // `path` is relative to the root, or absolute. Feeds the file's first `limit` bytes (fewer if
-    // it is shorter) to `hasher`, repeating reads until the limit or the end; `bytes_read`
-    // receives how many. False if it cannot be opened or read; `hasher` is then unusable.
-    bool hash_first_part(const dw::fs::NativeChar* path, std::uint64_t limit, Blake3Hasher& hasher,
-                         std::uint64_t& bytes_read);
+    // `path` is relative to the root. Feeds the file's first min(`size`, `limit`) bytes to
+    // `hasher`, reading on until they are all in. False if it cannot be opened or read, or if its
+    // length is no longer `size` (the walk's figure: it changed since); `hasher` is then unusable.
+    bool hash_first_part(const dw::fs::NativeChar* path, std::uint64_t size, std::uint64_t limit,
+                         Blake3Hasher& hasher);
 
     // Feeds everything from `offset` to the end of the file to `hasher`, in reads of up to
-    // kFullReadBytes bytes. False if it cannot be opened or read.
-    bool hash_rest(const dw::fs::NativeChar* path, std::uint64_t offset, Blake3Hasher& hasher);
+    // kFullReadBytes bytes. False if it cannot be opened or read, or if it does not end at `size`.
+    bool hash_rest(const dw::fs::NativeChar* path, std::uint64_t offset, std::uint64_t size, Blake3Hasher& hasher);
 
     std::uint64_t total_bytes_read() const { return total_bytes_read_; }
 
 private:
     // What the system's implementation keeps open (linux/ or windows/content_reader.cpp).
     struct Native;
+    ContentReader(std::unique_ptr<Native> native, ReadSome read_some);
+
     std::unique_ptr<Native> native_;
+    ReadSome read_some_;
     std::unique_ptr<unsigned char[]> buffer_;
     std::uint64_t total_bytes_read_ = 0;
 };

@@ -7,6 +7,7 @@
 #include "duplicates/digest_buckets.hpp"
 #include "duplicates/group_order.hpp"
 #include "duplicates/size_runs.hpp"
+#include "fs/path_text.hpp"
 #include "fs/walk.hpp"
 
 namespace dw::engine {
@@ -33,8 +34,8 @@ private:
 class DuplicateSearch {
 public:
     DuplicateSearch(const std::filesystem::path& root, const std::atomic<bool>& stop,
-                    const DuplicateProgressCallback& progress)
-        : root_(root), stop_(stop), progress_(progress), reader_(root) {
+                    const DuplicateProgressCallback& progress, ContentReader reader)
+        : root_(root), stop_(stop), progress_(progress), reader_(std::move(reader)) {
         // Items below the root start with the root's text and a separator.
         root_prefix_ = root.native().size();
         if (root_prefix_ > 0 && root.native().back() != '/' &&
@@ -95,14 +96,11 @@ private:
         // Larger files keep their hasher after the first part, so the full stage goes on from
         // there instead of reading those bytes again.
         if (!whole_in_first_part && continued_.size() < count) continued_.resize(count);
-        if (first_part_length_.size() < count) first_part_length_.resize(count);
         digests_.clear();
         for (std::size_t i = 0; i < count; ++i) {
             Blake3Hasher hasher;
-            std::uint64_t length = 0;
-            if (reader_.hash_first_part(relative(files_[run.begin + i].path), kFirstPartBytes, hasher, length)) {
+            if (reader_.hash_first_part(relative(files_[run.begin + i].path), size, kFirstPartBytes, hasher)) {
                 digests_.push_back({hasher.digest(), static_cast<std::uint32_t>(i)});
-                first_part_length_[i] = length;
                 if (!whole_in_first_part) continued_[i] = hasher;
             }
             ++hashed_;
@@ -120,7 +118,7 @@ private:
                 if (stopped()) return false;
                 Blake3Hasher& hasher = continued_[member];
                 ++full_stage_files_;
-                if (reader_.hash_rest(relative(files_[run.begin + member].path), first_part_length_[member], hasher)) {
+                if (reader_.hash_rest(relative(files_[run.begin + member].path), kFirstPartBytes, size, hasher)) {
                     full.push_back({hasher.digest(), member});
                 }
             }
@@ -141,8 +139,7 @@ private:
         groups_.push_back(std::move(group));
     }
 
-    // The reader opens files by their path below the root. (A root that is itself a file is the
-    // only file of its walk, so it never shares a size and is never opened.)
+    // The reader opens files by their path below the root.
     const dw::fs::NativeChar* relative(std::size_t path) const { return paths_.c_str(path) + root_prefix_; }
 
     const std::filesystem::path& root_;
@@ -158,7 +155,6 @@ private:
     ContentReader reader_;
     std::vector<DigestOf> digests_;
     std::vector<Blake3Hasher> continued_;
-    std::vector<std::uint64_t> first_part_length_;
     std::vector<DuplicateGroup> groups_;
 };
 
@@ -167,8 +163,10 @@ private:
 dw::Expected<DuplicateReport, dw::TaskError> find_duplicates(const std::filesystem::path& root,
                                                              const std::atomic<bool>& stop,
                                                              const DuplicateProgressCallback& progress,
-                                                             DuplicateSearchCounters& counters) {
-    DuplicateSearch search(root, stop, progress);
+                                                             DuplicateSearchCounters& counters, ReadSome read_some) {
+    auto reader = ContentReader::open(root, read_some);
+    if (!reader) return dw::fail(dw::TaskError::io(dw::fs::path_to_text(root) + ": " + reader.error()));
+    DuplicateSearch search(root, stop, progress, std::move(*reader));
     const bool completed = search.walk() && search.compare_contents();
     search.count(counters);
     if (!completed) return dw::fail(dw::TaskError::cancelled());

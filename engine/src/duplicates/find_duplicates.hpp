@@ -8,6 +8,7 @@
 
 #include "common/result.hpp"
 #include "common/task_error.hpp"
+#include "duplicates/content_reader.hpp"
 #include "duplicates/duplicate_report.hpp"
 
 namespace dw::engine {
@@ -23,8 +24,9 @@ using DuplicateProgressCallback = std::function<void(const DuplicateProgress&)>;
 
 // Searches the tree under `root` (links are not followed) on the calling thread. `stop` is read
 // before each walked item, before each size's first-part stage and before each file of a full
-// stage; when set, the search ends with TaskError cancelled. Same tree, same report: groups of
-// equal waste keep the order in which the walk first met their size.
+// stage; when set, the search ends with TaskError cancelled. A root that cannot be opened fails
+// with TaskError io. A file whose length changed since the walk drops out of its group. Same
+// tree, same report: groups of equal waste keep the order in which the walk first met their size.
 dw::Expected<DuplicateReport, dw::TaskError> find_duplicates(const std::filesystem::path& root,
                                                              const std::atomic<bool>& stop,
                                                              const DuplicateProgressCallback& progress);
@@ -39,6 +41,7 @@ struct DuplicateSearchCounters {
 dw::Expected<DuplicateReport, dw::TaskError> find_duplicates(const std::filesystem::path& root,
                                                              const std::atomic<bool>& stop,
                                                              const DuplicateProgressCallback& progress,
-                                                             DuplicateSearchCounters& counters);
+                                                             DuplicateSearchCounters& counters,
+                                                             ReadSome read_some = read_some_from_system);
 
 }  // namespace dw::engine

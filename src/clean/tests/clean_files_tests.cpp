@@ -88,6 +88,37 @@ TEST(CleanCommand, ErrorsInOrder) {
     EXPECT_FALSE(b.backend->app->state()->cancel_flag.load());
 }
 
+// Whatever the tables or the stored scan roots say, a clean never works inside the file-system
+// root or a folder above home, and inside home only for the folder the user chose to scan.
+TEST(CleanCommand, NeverInsideTheRootOrAboveHome) {
+    CleanBackend b;
+    const stdfs::path home = b.backend->dir.root();
+    stdfs::create_directories(b.backend->dir / "tmp");
+    const auto stray = b.backend->dir.file("stray.part", 10);
+    b.backend->folders.set(KnownFolder::Downloads, home);  // switched off the xdg-user-dirs way
+    auto out = b.clean(Json::array({stray.string()}), "permanent", "junk");
+    ASSERT_TRUE(out.has_value()) << out.error();
+    EXPECT_EQ(out->dump(), R"({"freedBytes":0,"deletedCount":0,"failedCount":1})");
+    EXPECT_TRUE(stdfs::exists(stray));
+
+    auto* state = b.backend->app->state();
+    for (const stdfs::path& root : {stdfs::path("/"), home.parent_path()}) {
+        state->large_files_root.set(root);
+        state->duplicates_root.set(root);
+        for (const char* scope : {"largeFiles", "duplicates"}) {
+            out = b.clean(Json::array({stray.string()}), "permanent", scope);
+            ASSERT_FALSE(out.has_value()) << root << " " << scope;
+            EXPECT_EQ(out.error(), "Nothing is allowed to be cleaned in this scope.");
+        }
+    }
+    EXPECT_TRUE(stdfs::exists(stray));
+    // Home itself, the default root of Large & Old Files, still works.
+    state->large_files_root.set(home);
+    out = b.clean(Json::array({stray.string()}), "permanent", "largeFiles");
+    ASSERT_TRUE(out.has_value()) << out.error();
+    EXPECT_EQ(out->dump(), R"({"freedBytes":10,"deletedCount":1,"failedCount":0})");
+}
+
 TEST(CleanCommand, SummaryProgressAndUsageEvent) {
     CleanBackend b;
     std::vector<std::string> events;

@@ -2,6 +2,7 @@
 //
 //   UniqueFd           a move-only descriptor, closed exactly once, leaving errno as it was
 //   kFolderOpenFlags   a folder, read-only, never through a link, not inherited by children
+//   kFolderPathFlags   a folder only to start *at() calls from: needs no read permission
 //   is_dot_or_dot_dot  the two names a listing yields that are not entries
 #pragma once
 
@@ -14,6 +15,9 @@
 namespace dw::fs::linux_impl {
 
 inline constexpr int kFolderOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+// With O_NOFOLLOW a link is not opened as a folder: O_DIRECTORY refuses it (ENOTDIR). A folder
+// the user may enter but not list (a 0711 home) opens this way.
+inline constexpr int kFolderPathFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 class UniqueFd {
 public:

@@ -38,9 +38,11 @@ bool open_parent_folder(const std::filesystem::path& path, ParentFolder& parent)
         errno = EINVAL;
         return false;
     }
-    UniqueFd fd(::open("/", kFolderOpenFlags));
+    // Every folder on the way, the parent included, is only a place to start the next *at()
+    // call from (openat, fstatat, unlinkat), which needs search permission but not read.
+    UniqueFd fd(::open("/", kFolderPathFlags));
     for (std::size_t i = 0; fd && i + 1 < parts.size(); ++i) {
-        fd = UniqueFd(::openat(fd.get(), parts[i].c_str(), kFolderOpenFlags));
+        fd = UniqueFd(::openat(fd.get(), parts[i].c_str(), kFolderPathFlags));
     }
     if (!fd) return false;
     parent.fd = std::move(fd);

@@ -17,8 +17,9 @@ namespace dw::fs::linux_impl {
 RemovalOutcome remove_tree_at(int parent_fd, const char* name, std::string_view display,
                               FunctionRef<void(const WalkItem&)> before_descend);
 
-// An open descriptor of the folder holding `path`'s last component, reached from "/" one
-// component at a time without following links, and that last component.
+// A descriptor (O_PATH: no read permission needed) of the folder holding `path`'s last
+// component, reached from "/" one component at a time without following links, and that last
+// component.
 struct ParentFolder {
     UniqueFd fd;
     std::string name;

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "fs/file_time.hpp"
+#include "fs/linux/descriptor.hpp"
+#include "fs/linux/directory_listing.hpp"
 #include "fs/list_children.hpp"
 #include "fs/path_query.hpp"
 #include "testing/temp_tree.hpp"
@@ -45,6 +48,32 @@ TEST(ListChildren, FolderThatCannotBeListedFailsWithTheSystemText) {
     const auto file = dw::fs::list_children(tree / "file");
     ASSERT_FALSE(file.has_value());
     EXPECT_EQ(file.error(), "Not a directory");
+}
+
+// A read error part-way through a listing keeps what was read, and the rest counts as one child
+// that could not be read.
+TEST(ListChildren, ReadErrorPartWayKeepsWhatWasRead) {
+    dw::testing::TempTree tree;
+    for (const char* name : {"a", "b", "c", "d"}) tree.file(name, 1);
+    int named = 0;
+    const auto children = dw::fs::linux_impl::list_children_with(tree.root(), [&](DIR* dir) -> const struct dirent* {
+        if (named == 2) {
+            errno = EIO;
+            return nullptr;
+        }
+        const struct dirent* entry = ::readdir(dir);
+        if (entry && !dw::fs::linux_impl::is_dot_or_dot_dot(entry->d_name)) ++named;
+        return entry;
+    });
+    ASSERT_TRUE(children.has_value()) << children.error();
+    ASSERT_EQ(children->size(), 3u);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE((*children)[i].error);
+        EXPECT_EQ((*children)[i].attributes.kind, EntryKind::File);
+    }
+    EXPECT_EQ((*children)[2].error.value(), EIO);
+    EXPECT_TRUE((*children)[2].name.empty());
+    EXPECT_EQ((*children)[2].path, tree.root());
 }
 
 TEST(PathQuery, LinksDirectoriesAndCanonicalForms) {

@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "fs/linux/tree_removal.hpp"
 #include "fs/removal.hpp"
 #include "testing/temp_tree.hpp"
@@ -94,6 +97,29 @@ TEST(RemoveTree, UndeletableEntryFailsTheFolderButRemovedBytesStayCounted) {
     EXPECT_TRUE(fs::exists(tree / "victim/locked/c.bin"));
     EXPECT_FALSE(exists_no_follow(tree / "victim/a.bin"));
     EXPECT_FALSE(exists_no_follow(tree / "victim/sub"));
+}
+
+// A folder on the way that the user may enter but not list (a 0711 home, a shared tree) does not
+// stop the removal of what the user owns below it. Root passes every permission check, so the
+// removal runs as an unprivileged user.
+TEST(RemovePermanently, FoldersOnTheWayNeedNoReadPermission) {
+    if (!dw::testing::running_as_root()) GTEST_SKIP() << "needs root to make a folder the test user cannot list";
+    dw::testing::TempTree tree;
+    tree.file("home/mine/file.bin", 10);
+    tree.file("home/mine/folder/inner.bin", 20);
+    dw::testing::give_to_unprivileged(tree / "home/mine");
+    ::chmod((tree / "home").c_str(), 0711);  // root's, enter only
+    std::string failure = dw::testing::run_unprivileged([&]() -> std::string {
+        std::string problems;
+        for (const char* name : {"home/mine/file.bin", "home/mine/folder"}) {
+            const RemovalOutcome outcome = dw::fs::remove_permanently(tree / name);
+            if (!outcome.removed) problems += std::string(name) + " not removed (" + std::strerror(errno) + "); ";
+        }
+        return problems;
+    });
+    EXPECT_EQ(failure, "");
+    EXPECT_FALSE(exists_no_follow(tree / "home/mine/file.bin"));
+    EXPECT_FALSE(exists_no_follow(tree / "home/mine/folder"));
 }
 
 // A subfolder swapped for a link between its listing and its opening must not lead the removal

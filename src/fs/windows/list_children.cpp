@@ -29,7 +29,13 @@ dw::Expected<std::vector<ChildEntry>, std::string> list_children(const std::file
         child.attributes.last_write = windows_rules::file_time_from_ticks(entry.last_write_ticks);
         children.push_back(std::move(child));
     });
-    if (error != 0) return dw::fail(windows_impl::system_text(error));
+    if (error != 0) {
+        // What was listed stays; the rest is one child that could not be read.
+        ChildEntry unreadable;
+        unreadable.path = folder;
+        unreadable.error = windows_impl::error_code_of(error);
+        children.push_back(std::move(unreadable));
+    }
     return children;
 }
 

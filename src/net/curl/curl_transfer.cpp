@@ -23,6 +23,40 @@ struct UrlDeleter {
 struct ListDeleter {
     void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
+struct MultiDeleter {
+    void operator()(CURLM* m) const { curl_multi_cleanup(m); }
+};
+
+constexpr int kAbandonCheckMs = 50;
+
+// The transfer driven step by step, so that `abandon` is asked at least every kAbandonCheckMs
+// whatever the network does (a progress callback may wait a whole second between calls).
+CURLcode perform_abandonable(CURL* c, const std::function<bool()>& abandon, bool& abandoned) {
+    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    if (!multi || curl_multi_add_handle(multi.get(), c) != CURLM_OK) return CURLE_FAILED_INIT;
+    CURLcode result = CURLE_OK;
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+        if (running == 0) {
+            int left = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi.get(), &left))
+                if (message->msg == CURLMSG_DONE && message->easy_handle == c) result = message->data.result;
+            break;
+        }
+        if (abandon()) {
+            abandoned = true;
+            result = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        curl_multi_poll(multi.get(), nullptr, 0, kAbandonCheckMs, nullptr);
+    }
+    curl_multi_remove_handle(multi.get(), c);
+    return result;
+}
 
 // Library set-up is process-wide and not thread-safe; the first use does it once.
 void global_init() {
@@ -158,7 +192,9 @@ TransferResult perform_transfer(const TransferRequest& request, TransferReceiver
         curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     }
 
-    const CURLcode rc = curl_easy_perform(c);
+    bool abandoned = false;
+    const CURLcode rc = request.abandon ? perform_abandonable(c, request.abandon, abandoned) : curl_easy_perform(c);
+    if (abandoned) return {TransferEnd::StopRequested, {}};
     // A response without a body never called the write function.
     if (rc == CURLE_OK && !exchange.started && !exchange.start()) return {TransferEnd::ReceiverStopped, {}};
     if (exchange.why != TransferEnd::Completed) return {exchange.why, {}};

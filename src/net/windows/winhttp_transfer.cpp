@@ -100,7 +100,8 @@ std::optional<CrackedAddress> crack(const std::string& url) {
 class Watch {
 public:
     Watch(const TransferRequest& request, HINTERNET handle) : request_(request), handle_(handle) {
-        if (request.stop != nullptr || request.stall_timeout.count() > 0 || request.total_timeout.count() > 0) {
+        if (request.stop != nullptr || request.abandon || request.stall_timeout.count() > 0 ||
+            request.total_timeout.count() > 0) {
             thread_ = std::thread([this] { run(); });
         }
     }
@@ -129,11 +130,11 @@ private:
     void run() {
         std::unique_lock lock(mutex_);
         while (!done_) {
-            wake_.wait_for(lock, std::chrono::milliseconds(100));
+            wake_.wait_for(lock, std::chrono::milliseconds(request_.abandon ? 50 : 100));
             if (done_) break;
             const auto now = Clock::now();
             TransferEnd why = TransferEnd::Completed;
-            if (request_.stop != nullptr && request_.stop->load()) {
+            if ((request_.stop != nullptr && request_.stop->load()) || (request_.abandon && request_.abandon())) {
                 why = TransferEnd::StopRequested;
             } else if (request_.stall_timeout.count() > 0 && now - last_progress_ > request_.stall_timeout) {
                 why = TransferEnd::Stalled;

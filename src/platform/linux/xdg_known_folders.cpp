@@ -7,11 +7,13 @@
 #include <sstream>
 #include <vector>
 
-namespace dw {
-namespace fs = std::filesystem;
+#include "fs/path_compare.hpp"
 
-std::optional<fs::path> XdgKnownFolders::home() const {
-    if (auto h = env_.get("HOME"); h && !h->empty()) return fs::path(*h);
+namespace dw {
+namespace stdfs = std::filesystem;
+
+std::optional<stdfs::path> XdgKnownFolders::home() const {
+    if (auto h = env_.get("HOME"); h && !h->empty()) return stdfs::path(*h);
     // HOME unset: fall back to the password database, as login shells do.
     long size = sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buf(size > 0 ? static_cast<std::size_t>(size) : 16384);
@@ -19,22 +21,22 @@ std::optional<fs::path> XdgKnownFolders::home() const {
     passwd* result = nullptr;
     if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &result) == 0 && result && result->pw_dir &&
         *result->pw_dir)
-        return fs::path(result->pw_dir);
+        return stdfs::path(result->pw_dir);
     return std::nullopt;
 }
 
-std::optional<fs::path> XdgKnownFolders::xdg_base(const char* var, const char* fallback) const {
+std::optional<stdfs::path> XdgKnownFolders::xdg_base(const char* var, const char* fallback) const {
     // The base-directory rules ignore relative values.
-    if (auto v = env_.get(var); v && !v->empty() && fs::path(*v).is_absolute()) return fs::path(*v);
+    if (auto v = env_.get(var); v && !v->empty() && stdfs::path(*v).is_absolute()) return stdfs::path(*v);
     auto h = home();
     if (!h) return std::nullopt;
     return *h / fallback;
 }
 
-std::optional<fs::path> parse_user_dirs_download(const std::string& text, const fs::path& home) {
+std::optional<stdfs::path> parse_user_dirs_download(const std::string& text, const stdfs::path& home) {
     std::istringstream in(text);
     std::string line;
-    std::optional<fs::path> found;
+    std::optional<stdfs::path> found;
     while (std::getline(in, line)) {
         auto start = line.find_first_not_of(" \t");
         if (start == std::string::npos || line[start] == '#') continue;
@@ -56,13 +58,13 @@ std::optional<fs::path> parse_user_dirs_download(const std::string& text, const 
             if (!rest.empty() && rest.front() == '/') rest.erase(0, 1);
             found = rest.empty() ? home : home / rest;
         } else if (!unescaped.empty() && unescaped.front() == '/') {
-            found = fs::path(unescaped);
+            found = stdfs::path(unescaped);
         }
     }
     return found;
 }
 
-std::optional<fs::path> XdgKnownFolders::download_dir() const {
+std::optional<stdfs::path> XdgKnownFolders::download_dir() const {
     auto h = home();
     if (!h) return std::nullopt;
     if (auto config = xdg_base("XDG_CONFIG_HOME", ".config")) {
@@ -70,27 +72,32 @@ std::optional<fs::path> XdgKnownFolders::download_dir() const {
         if (in) {
             std::stringstream ss;
             ss << in.rdbuf();
-            if (auto d = parse_user_dirs_download(ss.str(), *h)) return d;
+            if (auto d = parse_user_dirs_download(ss.str(), *h)) {
+                // xdg-user-dirs sets a folder to $HOME to switch it off (it does so when the
+                // user deletes the folder): that is no Downloads folder, not home.
+                if (dw::fs::is_same_or_above(*d, *h)) return std::nullopt;
+                return d;
+            }
         }
     }
     return *h / "Downloads";
 }
 
-std::optional<fs::path> XdgKnownFolders::find(KnownFolder which) const {
+std::optional<stdfs::path> XdgKnownFolders::find(KnownFolder which) const {
     switch (which) {
         case KnownFolder::Profile: return home();
         case KnownFolder::RoamingAppData: return xdg_base("XDG_CONFIG_HOME", ".config");
         case KnownFolder::LocalAppData: return xdg_base("XDG_DATA_HOME", ".local/share");
         case KnownFolder::Cache: return xdg_base("XDG_CACHE_HOME", ".cache");
         case KnownFolder::Downloads: return download_dir();
-        case KnownFolder::SharedTemp: return fs::path("/var/tmp");
-        case KnownFolder::CrashReports: return fs::path("/var/crash");
+        case KnownFolder::SharedTemp: return stdfs::path("/var/tmp");
+        case KnownFolder::CrashReports: return stdfs::path("/var/crash");
     }
     return std::nullopt;
 }
 
-fs::path XdgKnownFolders::temp_dir() const {
-    if (auto t = env_.get("TMPDIR"); t && !t->empty() && fs::path(*t).is_absolute()) return fs::path(*t);
+stdfs::path XdgKnownFolders::temp_dir() const {
+    if (auto t = env_.get("TMPDIR"); t && !t->empty() && stdfs::path(*t).is_absolute()) return stdfs::path(*t);
     return "/tmp";
 }
 

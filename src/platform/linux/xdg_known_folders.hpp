@@ -20,7 +20,8 @@ private:
 };
 
 // The value of XDG_DOWNLOAD_DIR in the text of a user-dirs.dirs file, with "$HOME" expanded;
-// nothing when the file does not set it to an absolute path.
+// nothing when the file does not set it to an absolute path. The known folder Downloads is
+// this value, except that home or a folder above it means there is none.
 std::optional<std::filesystem::path> parse_user_dirs_download(const std::string& text,
                                                               const std::filesystem::path& home);
 

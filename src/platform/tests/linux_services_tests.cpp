@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,17 +39,28 @@ TEST(XdgKnownFolders, FollowsTheBaseDirectoryVariables) {
 }
 
 TEST(XdgKnownFolders, ReadsTheDownloadFolderFromUserDirs) {
-    EXPECT_EQ(*parse_user_dirs_download("# c\nXDG_DOWNLOAD_DIR=\"$HOME/Téléchargements\"\n", "/h"),
-              "/h/Téléchargements");
-    EXPECT_EQ(*parse_user_dirs_download("XDG_DOWNLOAD_DIR=\"/data/dl\"", "/h"), "/data/dl");
-    EXPECT_EQ(*parse_user_dirs_download("XDG_DOWNLOAD_DIR=\"$HOME/\"", "/h"), "/h");
-    EXPECT_FALSE(parse_user_dirs_download("XDG_DESKTOP_DIR=\"$HOME/Desktop\"", "/h").has_value());
-    EXPECT_FALSE(parse_user_dirs_download("XDG_DOWNLOAD_DIR=\"relative\"", "/h").has_value());
-
     dw::testing::TempTree dir;
-    dw::testing::write_file(dir / "cfg" / "user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/Fetched\"\n");
-    FakeEnvironment env{{"HOME", dir.root().string()}, {"XDG_CONFIG_HOME", (dir / "cfg").string()}};
-    EXPECT_EQ(*XdgKnownFolders(env).find(KnownFolder::Downloads), dir / "Fetched");
+    const fs::path home = dir / "home" / "ann";
+    FakeEnvironment env{{"HOME", home.string()}, {"XDG_CONFIG_HOME", (dir / "cfg").string()}};
+    struct Case {
+        std::string user_dirs;
+        std::optional<fs::path> downloads;
+    };
+    for (const Case& c : {
+             Case{"# c\nXDG_DOWNLOAD_DIR=\"$HOME/Téléchargements\"\n", home / "Téléchargements"},
+             Case{"XDG_DOWNLOAD_DIR=\"/data/dl\"", fs::path("/data/dl")},
+             Case{"XDG_DESKTOP_DIR=\"$HOME/Desktop\"", home / "Downloads"},
+             Case{"XDG_DOWNLOAD_DIR=\"relative\"", home / "Downloads"},
+             // Home (how xdg-user-dirs switches a folder off) or above it: no Downloads folder.
+             Case{"XDG_DOWNLOAD_DIR=\"$HOME/\"", std::nullopt},
+             Case{"XDG_DOWNLOAD_DIR=\"$HOME\"", std::nullopt},
+             Case{"XDG_DOWNLOAD_DIR=\"$HOME/..\"", std::nullopt},
+             Case{"XDG_DOWNLOAD_DIR=\"" + home.string() + "\"", std::nullopt},
+             Case{"XDG_DOWNLOAD_DIR=\"/\"", std::nullopt},
+         }) {
+        dw::testing::write_file(dir / "cfg" / "user-dirs.dirs", c.user_dirs);
+        EXPECT_EQ(XdgKnownFolders(env).find(KnownFolder::Downloads), c.downloads) << c.user_dirs;
+    }
 }
 
 TEST(XdgAutostart, WritesAndRemovesTheLoginEntry) {

@@ -8,6 +8,7 @@
 #include "platform/fake/fake_known_folders.hpp"
 #include "scan/junk_locations.hpp"
 #include "scan/junk_scan.hpp"
+#include "scan/protected_roots.hpp"
 #include "scan/scan_json.hpp"
 #include "testing/temp_tree.hpp"
 
@@ -122,6 +123,62 @@ TEST(JunkLocations, LinuxTable) {
 
     folders.set_temp("/tmp");
     EXPECT_TRUE(linux_junk_categories(folders)[1].locations[0].own_entries_only);
+}
+
+TEST(JunkLocations, NeverTheRootHomeOrAboveIt) {
+    TempTree t;
+    const stdfs::path home = t.folder("home/ann");
+    t.folder("home/ann/Downloads");
+    t.folder("tmp");
+    t.link("home-link", home);
+    FakeKnownFolders folders;
+    FakeEnvironment env;
+    folders.set(KnownFolder::Profile, home);
+    folders.set_temp(t / "tmp");
+    struct Case {
+        stdfs::path downloads;
+        bool kept;
+    };
+    for (const Case& c : {
+             Case{home / "Downloads", true},
+             Case{home, false},
+             Case{home / "", false},
+             Case{t / "home-link", false},
+             Case{t / "home", false},
+             Case{"/", false},
+         }) {
+        folders.set(KnownFolder::Downloads, c.downloads);
+        for (const auto& table : {linux_junk_categories(folders), windows_junk_categories(folders, env)}) {
+            // The category stays, with no location.
+            ASSERT_EQ(table.size(), 4u);
+            EXPECT_EQ(paths_of(table[3]).size(), c.kept ? 1u : 0u) << c.downloads;
+        }
+    }
+    // Any table entry, not only Downloads: a temporary folder that is home.
+    folders.set_temp(home);
+    EXPECT_TRUE(linux_junk_categories(folders)[1].locations.empty());
+}
+
+TEST(JunkRules, ProtectedRootsAsWritten) {
+    struct Case {
+        const char* root;
+        const char* home;  // empty: unknown
+        bool refused;      // as a table's root
+        bool refused_as_chosen_root;
+    };
+    const Case cases[] = {
+        {"/", "/h/ann", true, true},          {"/h", "/h/ann", true, true},
+        {"/h/ann", "/h/ann", true, false},    {"/h/ann/", "/h/ann", true, false},
+        {"/h/ann/x/..", "/h/ann", true, false}, {"/h/ann/x", "/h/ann", false, false},
+        {"/h/annex", "/h/ann", false, false}, {"/other", "/h/ann", false, false},
+        {"/", "", true, true},                {"/h", "", false, false},
+    };
+    for (const auto& c : cases) {
+        std::optional<stdfs::path> home;
+        if (*c.home) home = c.home;
+        EXPECT_EQ(is_protected_root_as_written(c.root, home, HomeRoot::Refused), c.refused) << c.root;
+        EXPECT_EQ(is_protected_root_as_written(c.root, home, HomeRoot::Allowed), c.refused_as_chosen_root) << c.root;
+    }
 }
 
 TEST(JunkRules, ExtensionPercentAndAge) {

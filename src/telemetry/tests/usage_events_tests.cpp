@@ -1,4 +1,14 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "lib/app_state.hpp"
 #include "testing/local_http_server.hpp"
@@ -133,6 +143,64 @@ TEST(UsageEvents, SwitchedOffAtStartSendsNothing) {
     ASSERT_EQ(got.size(), 1u);
     EXPECT_NE(got[0].body.find("\"name\":\"after\""), std::string::npos);
 }
+
+// The silent collector is written on POSIX sockets; the Windows build runs the rest.
+#ifndef _WIN32
+// A collector on a dead network: it takes connections and never answers.
+class SilentCollector {
+public:
+    SilentCollector() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(listener_, 64) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            throw std::runtime_error("cannot listen on 127.0.0.1");
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] {
+            for (;;) {
+                const int connection = ::accept(listener_, nullptr, nullptr);
+                if (connection < 0) return;
+                held_.push_back(connection);
+                ++connections_;
+            }
+        });
+    }
+    ~SilentCollector() {
+        ::shutdown(listener_, SHUT_RDWR);  // wakes the accept
+        thread_.join();
+        ::close(listener_);
+        for (int c : held_) ::close(c);
+    }
+    std::string base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    int connections() const { return connections_.load(); }
+
+private:
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+    std::vector<int> held_;
+    std::atomic<int> connections_{0};
+};
+
+TEST(UsageEvents, ExitDropsWaitingSendsAndGivesRunningOnesOneSecond) {
+    SilentCollector collector;
+    UsageEventConfig config = kConfig;
+    config.collection_host = collector.base_url();
+    dw::testing::TestBackend backend(config);  // "app_started" goes out on one of four threads
+    for (int i = 0; i < 12; ++i) send_usage_event(*backend.app->state(), "waiting", Json::object());
+    for (int i = 0; i < 200 && collector.connections() < 4; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+    const auto start = std::chrono::steady_clock::now();
+    backend.app->shutdown();
+    const auto took = std::chrono::steady_clock::now() - start;
+    // Waiting for every send would take four rounds of five-second time-outs.
+    EXPECT_LT(took, std::chrono::seconds(3));
+    EXPECT_LE(collector.connections(), 4);  // only the four under way ever connected
+}
+#endif
 
 }  // namespace
 }  // namespace dw

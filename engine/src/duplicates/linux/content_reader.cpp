@@ -1,9 +1,11 @@
 #include "duplicates/content_reader.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "duplicates/find_duplicates.hpp"
 #include "fs/linux/descriptor.hpp"
@@ -22,58 +24,70 @@ int open_for_reading(int root_fd, const char* path) {
     return fd;
 }
 
+bool has_length(int fd, std::uint64_t size) {
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) == size;
+}
+
 }  // namespace
+
+std::int64_t read_some_from_system(std::intptr_t file, unsigned char* buffer, std::size_t size) {
+    for (;;) {
+        const ssize_t got = ::read(static_cast<int>(file), buffer, size);
+        if (got >= 0 || errno != EINTR) return got;
+    }
+}
 
 struct ContentReader::Native {
     UniqueFd root;
-    // Where relative paths start; without the root open, absolute paths still work.
-    int root_at() const { return root ? root.get() : AT_FDCWD; }
 };
 
-ContentReader::ContentReader(const std::filesystem::path& root)
-    : native_(new Native{UniqueFd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))}),
-      buffer_(new unsigned char[kFullReadBytes]) {}
+dw::Expected<ContentReader, std::string> ContentReader::open(const std::filesystem::path& root, ReadSome read_some) {
+    // Only a place to start names from: O_PATH needs no read permission on the root itself.
+    UniqueFd fd(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!fd) return dw::fail(std::string(std::strerror(errno)));
+    return ContentReader(std::make_unique<Native>(Native{std::move(fd)}), read_some);
+}
+
+ContentReader::ContentReader(std::unique_ptr<Native> native, ReadSome read_some)
+    : native_(std::move(native)), read_some_(read_some), buffer_(new unsigned char[kFullReadBytes]) {}
 
 ContentReader::~ContentReader() = default;
+ContentReader::ContentReader(ContentReader&&) noexcept = default;
+ContentReader& ContentReader::operator=(ContentReader&&) noexcept = default;
 
-bool ContentReader::hash_first_part(const char* path, std::uint64_t limit, Blake3Hasher& hasher,
-                                    std::uint64_t& bytes_read) {
-    const UniqueFd file(open_for_reading(native_->root_at(), path));
-    if (!file) return false;
+bool ContentReader::hash_first_part(const char* path, std::uint64_t size, std::uint64_t limit, Blake3Hasher& hasher) {
+    const UniqueFd file(open_for_reading(native_->root.get(), path));
+    if (!file || !has_length(file.get(), size)) return false;
+    const std::uint64_t wanted = size < limit ? size : limit;
     std::uint64_t filled = 0;
-    while (filled < limit) {
-        const std::uint64_t wanted = limit - filled;
-        const ssize_t got = ::read(file.get(), buffer_.get() + filled, wanted);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
+    while (filled < wanted) {
+        const std::int64_t got = read_some_(file.get(), buffer_.get() + filled, wanted - filled);
+        if (got < 0) return false;
+        if (got == 0) break;
         filled += static_cast<std::uint64_t>(got);
-        // A regular file returns less than asked only at its end: this spares the read that
-        // would return 0 for every file shorter than the first part.
-        if (static_cast<std::uint64_t>(got) < wanted) break;
     }
-    hasher.update(buffer_.get(), filled);
-    bytes_read = filled;
     total_bytes_read_ += filled;
+    if (filled != wanted) return false;  // it ended early: shorter than the walk saw
+    hasher.update(buffer_.get(), filled);
     return true;
 }
 
-bool ContentReader::hash_rest(const char* path, std::uint64_t offset, Blake3Hasher& hasher) {
-    const UniqueFd file(open_for_reading(native_->root_at(), path));
-    if (!file) return false;
+bool ContentReader::hash_rest(const char* path, std::uint64_t offset, std::uint64_t size, Blake3Hasher& hasher) {
+    const UniqueFd file(open_for_reading(native_->root.get(), path));
+    if (!file || !has_length(file.get(), size)) return false;
     ::posix_fadvise(file.get(), static_cast<off_t>(offset), 0, POSIX_FADV_SEQUENTIAL);
     if (offset > 0 && ::lseek(file.get(), static_cast<off_t>(offset), SEEK_SET) < 0) return false;
-    for (;;) {
-        const ssize_t got = ::read(file.get(), buffer_.get(), kFullReadBytes);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        hasher.update(buffer_.get(), static_cast<std::size_t>(got));
+    std::uint64_t at = offset;
+    while (at < size) {
+        const std::int64_t got = read_some_(file.get(), buffer_.get(), kFullReadBytes);
+        if (got <= 0) return false;  // an error, or it ended early: shorter than the walk saw
+        at += static_cast<std::uint64_t>(got);
         total_bytes_read_ += static_cast<std::uint64_t>(got);
-        if (static_cast<std::size_t>(got) < kFullReadBytes) return true;
+        if (at > size) return false;  // it grew since it was opened
+        hasher.update(buffer_.get(), static_cast<std::size_t>(got));
     }
+    return at == size;
 }
 
 }  // namespace dw::engine

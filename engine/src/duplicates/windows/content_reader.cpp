@@ -4,85 +4,93 @@
 
 #include "duplicates/find_duplicates.hpp"
 #include "fs/windows/handle_ops.hpp"
-#include "fs/windows/path_rules.hpp"
+#include "fs/windows/system_error.hpp"
 
 namespace dw::engine {
 
-using dw::fs::windows_impl::UniqueHandle;
+namespace win = dw::fs::windows_impl;
+using win::UniqueHandle;
 
 namespace {
 
-bool is_absolute(const wchar_t* path) {
-    return (path[0] != L'\0' && path[1] == L':') || (dw::fs::windows_rules::is_separator(path[0]) &&
-                                                      dw::fs::windows_rules::is_separator(path[1]));
-}
+HANDLE handle_of(std::intptr_t file) { return reinterpret_cast<HANDLE>(file); }
+std::intptr_t file_of(HANDLE handle) { return reinterpret_cast<std::intptr_t>(handle); }
 
-// Reads until `wanted` bytes or the end of the file; false on a read error.
-bool read_fully(HANDLE file, unsigned char* into, std::uint64_t wanted, std::uint64_t& got) {
-    got = 0;
-    while (got < wanted) {
-        const std::uint64_t left = wanted - got;
-        const DWORD chunk = left > (1u << 30) ? (1u << 30) : static_cast<DWORD>(left);
-        DWORD read = 0;
-        if (!ReadFile(file, into + got, chunk, &read, nullptr)) return false;
-        if (read == 0) break;  // the end of the file
-        got += read;
-    }
-    return true;
+bool has_length(HANDLE file, std::uint64_t size) {
+    LARGE_INTEGER length;
+    return GetFileSizeEx(file, &length) && static_cast<std::uint64_t>(length.QuadPart) == size;
 }
 
 }  // namespace
 
+std::int64_t read_some_from_system(std::intptr_t file, unsigned char* buffer, std::size_t size) {
+    // ReadFile takes a 32-bit count; a shorter read is what callers are ready for anyway.
+    const DWORD asked = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+    DWORD got = 0;
+    if (!ReadFile(handle_of(file), buffer, asked, &got, nullptr)) return -1;
+    return got;
+}
+
 struct ContentReader::Native {
     UniqueHandle root;
 
-    // The file as itself, relative to the root's handle; by its whole path when it is absolute
-    // or the root could not be opened.
+    // The file itself (a link is never followed), by its name relative to the root's handle.
     UniqueHandle open(const wchar_t* path) const {
         DWORD error = 0;
-        if (root && !is_absolute(path)) {
-            return dw::fs::windows_impl::open_child(root.get(), path, GENERIC_READ,
-                                                    dw::fs::windows_impl::OpenShape::NonFolder, error,
-                                                    dw::fs::windows_impl::ReadPattern::Sequential);
-        }
-        return dw::fs::windows_impl::open_path(std::filesystem::path(path), GENERIC_READ,
-                                               dw::fs::windows_impl::LinkMode::Itself, error);
+        return win::open_child(root.get(), path, GENERIC_READ, win::OpenShape::NonFolder, error,
+                               win::ReadPattern::Sequential);
     }
 };
 
-ContentReader::ContentReader(const std::filesystem::path& root) : buffer_(new unsigned char[kFullReadBytes]) {
+dw::Expected<ContentReader, std::string> ContentReader::open(const std::filesystem::path& root, ReadSome read_some) {
     DWORD error = 0;
-    native_.reset(new Native{dw::fs::windows_impl::open_path(root, dw::fs::windows_impl::kFolderListAccess,
-                                                             dw::fs::windows_impl::LinkMode::Follow, error)});
+    UniqueHandle handle = win::open_path(root, win::kFolderListAccess, win::LinkMode::Follow, error);
+    if (!handle) return dw::fail(win::system_text(error));
+    return ContentReader(std::make_unique<Native>(Native{std::move(handle)}), read_some);
 }
 
-ContentReader::~ContentReader() = default;
+ContentReader::ContentReader(std::unique_ptr<Native> native, ReadSome read_some)
+    : native_(std::move(native)), read_some_(read_some), buffer_(new unsigned char[kFullReadBytes]) {}
 
-bool ContentReader::hash_first_part(const wchar_t* path, std::uint64_t limit, Blake3Hasher& hasher,
-                                    std::uint64_t& bytes_read) {
+ContentReader::~ContentReader() = default;
+ContentReader::ContentReader(ContentReader&&) noexcept = default;
+ContentReader& ContentReader::operator=(ContentReader&&) noexcept = default;
+
+bool ContentReader::hash_first_part(const wchar_t* path, std::uint64_t size, std::uint64_t limit,
+                                    Blake3Hasher& hasher) {
     const UniqueHandle file = native_->open(path);
-    if (!file) return false;
+    if (!file || !has_length(file.get(), size)) return false;
+    const std::uint64_t wanted = size < limit ? size : limit;
     std::uint64_t filled = 0;
-    if (!read_fully(file.get(), buffer_.get(), limit, filled)) return false;
-    hasher.update(buffer_.get(), filled);
-    bytes_read = filled;
+    while (filled < wanted) {
+        const std::int64_t got = read_some_(file_of(file.get()), buffer_.get() + filled,
+                                            static_cast<std::size_t>(wanted - filled));
+        if (got < 0) return false;
+        if (got == 0) break;
+        filled += static_cast<std::uint64_t>(got);
+    }
     total_bytes_read_ += filled;
+    if (filled != wanted) return false;  // it ended early: shorter than the walk saw
+    hasher.update(buffer_.get(), static_cast<std::size_t>(filled));
     return true;
 }
 
-bool ContentReader::hash_rest(const wchar_t* path, std::uint64_t offset, Blake3Hasher& hasher) {
+bool ContentReader::hash_rest(const wchar_t* path, std::uint64_t offset, std::uint64_t size, Blake3Hasher& hasher) {
     const UniqueHandle file = native_->open(path);
-    if (!file) return false;
+    if (!file || !has_length(file.get(), size)) return false;
     LARGE_INTEGER position;
     position.QuadPart = static_cast<LONGLONG>(offset);
     if (offset > 0 && !SetFilePointerEx(file.get(), position, nullptr, FILE_BEGIN)) return false;
-    for (;;) {
-        std::uint64_t got = 0;
-        if (!read_fully(file.get(), buffer_.get(), kFullReadBytes, got)) return false;
+    std::uint64_t at = offset;
+    while (at < size) {
+        const std::int64_t got = read_some_(file_of(file.get()), buffer_.get(), kFullReadBytes);
+        if (got <= 0) return false;  // an error, or it ended early: shorter than the walk saw
+        at += static_cast<std::uint64_t>(got);
+        total_bytes_read_ += static_cast<std::uint64_t>(got);
+        if (at > size) return false;  // it grew since it was opened
         hasher.update(buffer_.get(), static_cast<std::size_t>(got));
-        total_bytes_read_ += got;
-        if (got < kFullReadBytes) return true;
     }
+    return at == size;
 }
 
 }  // namespace dw::engine
