@@ -40,4 +40,4 @@ cmake -S "$root" -B "$build_dir" -G Ninja \
     -DDUSTWICK_WINDOWS_DEPS="$build_dir/deps/prefix" \
     -DDUSTWICK_GTEST_SOURCE_DIR=/usr/src/googletest \
     -DDUSTWICK_HOST_EMBED_ASSETS="$host_tool" >/dev/null
-cmake --build "$build_dir"
+cmake --build "$build_dir" -j "${JOBS:-2}"
