@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,18 +49,6 @@ TEST(Blake3, DigestMidwayDoesNotEndTheHashAndCopiesFork) {
     EXPECT_EQ(dw::engine::to_hex(hasher.digest()), hex_of(input));
     EXPECT_EQ(fork.digest(), first_part);
     EXPECT_EQ(dw::engine::to_hex(first_part), hex_of(std::string_view(input).substr(0, 131'072)));
-}
-
-TEST(Blake3, AgreesWithB3sumOnAFile) {
-    dw::testing::TempTree tree;
-    const std::string content = dw::testing::pattern_bytes(3'000'017, 5);
-    const auto path = tree.file_with("sample.bin", content);
-    const std::string command = "b3sum --no-names '" + path.string() + "' 2>/dev/null";
-    std::unique_ptr<FILE, decltype(&pclose)> pipe(::popen(command.c_str(), "r"), &pclose);
-    ASSERT_NE(pipe, nullptr);
-    char line[128] = {};
-    if (std::fgets(line, sizeof line, pipe.get()) == nullptr) GTEST_SKIP() << "b3sum is not installed";
-    EXPECT_EQ(std::string(line).substr(0, 64), hex_of(content));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "duplicates/digest_buckets.hpp"
 #include "duplicates/group_order.hpp"
 #include "duplicates/size_runs.hpp"
+#include "fs/path_text.hpp"
 
 namespace {
 
@@ -18,11 +19,15 @@ TEST(PathOrder, ComparesComponentByComponent) {
         {"/r/a/x", "/r/a.b/x", true},   // "a" is a prefix of "a.b"
         {"/r/a-b/x", "/r/a/x", false},  // '-' sorts before '.' and '/' but the component "a" is shorter
         {"/r/a", "/r/a/b", true},
-        {"/r/Z", "/r/a", true},         // bytes, not letters
+        {"/r/Z", "/r/a", true},         // code units, not letters
         {"/r/\xC3\xA9", "/r/z", false},
         {"/r/x", "/r/x", false},
     };
-    for (const auto& [a, b, less] : cases) EXPECT_EQ(path_less_by_components(a, b), less) << a << " < " << b;
+    // The system's own path units (bytes, or UTF-16 on Windows).
+    const auto native = [](const std::string& text) { return dw::fs::path_from_text(text).native(); };
+    for (const auto& [a, b, less] : cases) {
+        EXPECT_EQ(path_less_by_components(native(a), native(b)), less) << a << " < " << b;
+    }
 }
 
 TEST(WasteOrder, StableLargestFirstAndCapped) {

@@ -1,52 +1,21 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "duplicate_search.hpp"
 #include "duplicates/find_duplicates.hpp"
+#include "fs/path_text.hpp"
 #include "testing/temp_tree.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace dw::engine;
-
-struct Search {
-    dw::Expected<DuplicateReport, dw::TaskError> result;
-    std::vector<DuplicateProgress> events;
-};
-
-Search search(const fs::path& root, std::atomic<bool>& stop,
-              const std::function<void(const DuplicateProgress&)>& also = {}) {
-    Search s{dw::fail(dw::TaskError::cancelled()), {}};
-    s.result = find_duplicates(root, stop, [&](const DuplicateProgress& p) {
-        s.events.push_back(p);
-        if (also) also(p);
-    });
-    return s;
-}
-
-DuplicateReport search_ok(const fs::path& root) {
-    std::atomic<bool> stop{false};
-    auto s = search(root, stop);
-    EXPECT_TRUE(s.result.has_value());
-    return s.result.has_value() ? s.result.value() : DuplicateReport{};
-}
-
-std::vector<std::vector<std::string>> names_of(const DuplicateReport& report, const fs::path& root) {
-    std::vector<std::vector<std::string>> groups;
-    for (const auto& g : report.groups) {
-        auto& names = groups.emplace_back();
-        for (const auto& p : g.paths) names.push_back(p.lexically_relative(root).string());
-    }
-    return groups;
-}
+using namespace dw::testing;
 
 TEST(FindDuplicates, SmallestConsideredSizeIs1024Bytes) {
     dw::testing::TempTree tree;
@@ -97,20 +66,6 @@ TEST(FindDuplicates, ThreeCopiesAndTwoGroupsOfOneSize) {
     EXPECT_EQ(report.scanned_files, 8u);
 }
 
-TEST(FindDuplicates, HardLinksAreDuplicatesAndSymbolicLinksAreNotWalked) {
-    dw::testing::TempTree tree;
-    dw::testing::TempTree outside;
-    const auto original = tree.file("data/original", 5000, 7);
-    fs::create_hard_link(original, tree / "data/hard");
-    tree.link("data/soft", original);
-    outside.file("o1", 6000, 1);
-    outside.file("o2", 6000, 1);
-    tree.link("elsewhere", outside.root());
-    const auto report = search_ok(tree.root());
-    EXPECT_EQ(names_of(report, tree.root()), (std::vector<std::vector<std::string>>{{"data/hard", "data/original"}}));
-    EXPECT_EQ(report.scanned_files, 2u);
-}
-
 TEST(FindDuplicates, PathsWithinAGroupAscendComponentByComponent) {
     dw::testing::TempTree tree;
     tree.file("b/x.bin", 2000, 1);
@@ -119,30 +74,6 @@ TEST(FindDuplicates, PathsWithinAGroupAscendComponentByComponent) {
     const auto report = search_ok(tree.root());
     EXPECT_EQ(names_of(report, tree.root()),
               (std::vector<std::vector<std::string>>{{"a/y.bin", "a.b/z.bin", "b/x.bin"}}));
-}
-
-TEST(FindDuplicates, FileThatCannotBeOpenedLeavesItsTwinUnreported) {
-    if (!dw::testing::running_as_root()) GTEST_SKIP() << "needs root to make a file the test user cannot open";
-    dw::testing::TempTree tree;
-    tree.file("open/a", 3000, 1);
-    tree.file("open/b", 3000, 1);
-    tree.file("pair/readable", 2500, 2);
-    const auto closed = tree.file("pair/closed", 2500, 2);
-    dw::testing::give_to_unprivileged(tree.root() / "open");
-    dw::testing::give_to_unprivileged(tree.root() / "pair");
-    ::chown(closed.c_str(), 0, 0);
-    ::chmod(closed.c_str(), 0600);
-    const std::string failure = dw::testing::run_unprivileged([&]() -> std::string {
-        std::atomic<bool> stop{false};
-        const auto result = find_duplicates(tree.root(), stop, {});
-        if (!result.has_value()) return "failed";
-        if (result->scanned_files != 4) return "scanned " + std::to_string(result->scanned_files);
-        if (names_of(*result, tree.root()) != std::vector<std::vector<std::string>>{{"open/a", "open/b"}}) {
-            return "wrong groups";
-        }
-        return {};
-    });
-    EXPECT_EQ(failure, "");
 }
 
 // Network and FUSE file systems may return fewer bytes than asked long before the end: hashing
@@ -200,7 +131,10 @@ TEST(FindDuplicates, RootThatCannotBeOpenedFailsInsteadOfReadingElsewhere) {
     std::atomic<bool> stop{false};
     const auto missing = find_duplicates(tree / "missing", stop, {});
     ASSERT_FALSE(missing.has_value());
-    EXPECT_EQ(missing.error().text(), "io error: " + (tree / "missing").string() + ": No such file or directory");
+    // The system's own words follow; they differ between systems.
+    const std::string expected = "io error: " + dw::fs::path_to_text(tree / "missing") + ": ";
+    EXPECT_EQ(missing.error().text().substr(0, expected.size()), expected);
+    EXPECT_GT(missing.error().text().size(), expected.size());
 }
 
 TEST(FindDuplicates, KeepsTheThousandMostWastefulGroupsDeterministically) {

@@ -1,6 +1,5 @@
 #include "platform/environment.hpp"
 
-#include <cstdlib>
 #include <string>
 
 #include "fs/utf8.hpp"
@@ -11,12 +10,6 @@ std::optional<std::string> Environment::non_empty(std::string_view name) const {
     auto v = get(name);
     if (!v || v->empty() || !is_valid_utf8(*v)) return std::nullopt;
     return v;
-}
-
-std::optional<std::string> ProcessEnvironment::get(std::string_view name) const {
-    const char* v = std::getenv(std::string(name).c_str());
-    if (!v) return std::nullopt;
-    return std::string(v);
 }
 
 bool is_valid_utf8(std::string_view s) {

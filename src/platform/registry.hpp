@@ -109,6 +109,9 @@ public:
     // Writes a REG_SZ value holding `text` and its terminating NUL, replacing any value of the name.
     virtual Expected<void, RegistryError> set_string(std::u16string_view name, std::u16string_view text) = 0;
 
+    // Writes a REG_BINARY value holding `bytes`, replacing any value of the name.
+    virtual Expected<void, RegistryError> set_binary(std::u16string_view name, const std::vector<std::uint8_t>& bytes) = 0;
+
     virtual Expected<void, RegistryError> delete_value(std::u16string_view name) = 0;
 };
 

@@ -11,7 +11,13 @@ namespace dw::scan {
 
 namespace {
 
-bool is_pruned_folder(dw::fs::NativeView name) { return name == ".git" || name == "node_modules"; }
+// Names in the system's units (bytes, or UTF-16 on Windows) against ASCII text, exactly.
+bool same_name(dw::fs::NativeView name, std::string_view ascii) {
+    return std::equal(name.begin(), name.end(), ascii.begin(), ascii.end(),
+                      [](dw::fs::NativeChar unit, char c) { return unit == static_cast<dw::fs::NativeChar>(c); });
+}
+
+bool is_pruned_folder(dw::fs::NativeView name) { return same_name(name, ".git") || same_name(name, "node_modules"); }
 
 }  // namespace
 

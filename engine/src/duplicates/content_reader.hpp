@@ -49,7 +49,7 @@ public:
     std::uint64_t total_bytes_read() const { return total_bytes_read_; }
 
 private:
-    // What the system's implementation keeps open (linux/content_reader.cpp).
+    // What the system's implementation keeps open (linux/ or windows/content_reader.cpp).
     struct Native;
     ContentReader(std::unique_ptr<Native> native, ReadSome read_some);
 

@@ -38,7 +38,10 @@ public:
         : root_(root), stop_(stop), progress_(progress), reader_(std::move(reader)) {
         // Items below the root start with the root's text and a separator.
         root_prefix_ = root.native().size();
-        if (root_prefix_ > 0 && root.native().back() != '/') ++root_prefix_;
+        if (root_prefix_ > 0 && root.native().back() != '/' &&
+            root.native().back() != std::filesystem::path::preferred_separator) {
+            ++root_prefix_;
+        }
     }
 
     bool walk() {

@@ -4,10 +4,7 @@
 #include <vector>
 
 #include "fs/lowercase.hpp"
-#include "fs/path_text.hpp"
 #include "fs/utf8.hpp"
-#include "fs/walk.hpp"
-#include "testing/temp_tree.hpp"
 
 namespace {
 
@@ -34,22 +31,6 @@ TEST(Utf8Sanitize, ReplacesEachMaximalIllFormedSubpartOnce) {
         {"\xF1\x80\x80\xE1\x80\xC2", kFffd + kFffd + kFffd},
     };
     for (const auto& c : cases) EXPECT_EQ(dw::fs::utf8::sanitize(c.input), c.expected) << c.input;
-}
-
-TEST(PathToText, NonUtf8FileNamesFromTheWalkBecomeReplacementCharacters) {
-    dw::testing::TempTree tree;
-    tree.file("bad\xFF\xFE.txt", 1);
-    tree.file("good\xC3\xA9.txt", 1);
-    std::vector<std::string> names;
-    dw::fs::walk_tree(tree.root(), dw::fs::WalkOrder::ParentsFirst, [&](const dw::fs::WalkItem& item) {
-        if (item.depth == 1) names.push_back(dw::fs::path_to_text(item.to_path().filename()));
-        return dw::fs::WalkControl::Continue;
-    });
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"bad" + kFffd + kFffd + ".txt", "good\xC3\xA9.txt"}));
-    EXPECT_EQ(dw::fs::path_to_text(tree / "bad\xFF\xFE.txt"), tree.root().native() + "/bad" + kFffd + kFffd + ".txt");
-    // Text from the page names the same file again.
-    EXPECT_EQ(dw::fs::path_from_text(dw::fs::path_to_text(tree / "good\xC3\xA9.txt")), tree / "good\xC3\xA9.txt");
 }
 
 TEST(LowercaseName, LowerCasesAsciiLatinGreekAndCyrillic) {

@@ -235,6 +235,15 @@ private:
             return {};
         }
 
+        Expected<void, RegistryError> set_binary(std::u16string_view name,
+                                                 const std::vector<std::uint8_t>& bytes) override {
+            std::lock_guard lock(*mutex_);
+            if (!has_access(access_, RegistryAccess::SetValue) || node_->writes_fail)
+                return fail(RegistryError::access_denied());
+            put_value(*node_, name, RegistryValue{static_cast<std::uint32_t>(RegistryType::Binary), bytes});
+            return {};
+        }
+
         Expected<void, RegistryError> delete_value(std::u16string_view name) override {
             std::lock_guard lock(*mutex_);
             if (!has_access(access_, RegistryAccess::SetValue) || node_->writes_fail)

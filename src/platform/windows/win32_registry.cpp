@@ -125,6 +125,14 @@ public:
         return {};
     }
 
+    Expected<void, RegistryError> set_binary(std::u16string_view name, const std::vector<std::uint8_t>& bytes) override {
+        const std::wstring value_name = wide(name);
+        const LSTATUS rc = RegSetValueExW(key_, value_name.c_str(), 0, REG_BINARY, bytes.empty() ? nullptr : bytes.data(),
+                                          static_cast<DWORD>(bytes.size()));
+        if (rc != ERROR_SUCCESS) return fail(error_of(rc));
+        return {};
+    }
+
     Expected<void, RegistryError> delete_value(std::u16string_view name) override {
         const std::wstring value_name = wide(name);
         const LSTATUS rc = RegDeleteValueW(key_, value_name.c_str());

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <string>
@@ -23,7 +20,7 @@ using namespace dw::scan;
 // A file of `size` bytes that takes no disk space.
 fs::path sparse_file(const dw::testing::TempTree& tree, const fs::path& relative, std::uint64_t size) {
     const auto path = tree.file(relative, 0);
-    if (::truncate(path.c_str(), static_cast<off_t>(size)) != 0) throw std::runtime_error("truncate");
+    fs::resize_file(path, size);
     return path;
 }
 
@@ -68,25 +65,6 @@ TEST(KindOf, UsesTheLowerCasedTextAfterTheLastDot) {
         {"archive.t\xC3\x80R", "Other"},  // "tàr" is not "tar"
     };
     for (const auto& [name, kind] : cases) EXPECT_EQ(kind_of(name), kind) << name;
-}
-
-TEST(ValidateScanRoot, CanonicalFolderOrTheFixedTexts) {
-    dw::testing::TempTree tree;
-    tree.folder("real");
-    tree.link("via-link", tree / "real");
-    const auto file = tree.file("file.txt", 1);
-
-    const auto through_link = validate_scan_root((tree / "via-link").string());
-    ASSERT_TRUE(through_link.has_value()) << through_link.error();
-    EXPECT_EQ(*through_link, *dw::fs::canonical_path(tree / "real"));
-
-    const auto not_folder = validate_scan_root(file.string());
-    ASSERT_FALSE(not_folder.has_value());
-    EXPECT_EQ(not_folder.error(), file.string() + " is not a folder");
-
-    const std::string missing = (tree / "nothing/").string();
-    ASSERT_FALSE(validate_scan_root(missing).has_value());
-    EXPECT_EQ(validate_scan_root(missing).error(), missing + " is not a folder");
 }
 
 TEST(LargeFilesScan, DefaultMinimumIsInclusiveAndZeroKeepsEmptyFiles) {
@@ -162,26 +140,6 @@ TEST(LargeFilesScan, AgesInWholeDaysAndNoneForTheFuture) {
     EXPECT_EQ(report.files[0].name, "tomorrow.mp4");
     EXPECT_EQ(report.files[0].modified_days_ago, std::nullopt);
     EXPECT_EQ(report.files[0].kind, "Video");
-}
-
-TEST(LargeFilesScan, PrunesGitAndNodeModulesByExactNameAndSkipsLinks) {
-    dw::testing::TempTree tree;
-    dw::testing::TempTree outside;
-    outside.file("outside.bin", 70);
-    tree.file("project/.git/objects/pack.bin", 90);
-    tree.file("project/.Git/kept.bin", 80);
-    tree.file("project/web/node_modules/lib.js", 60);
-    tree.file("project/web/Node_Modules/kept.js", 50);
-    tree.file("project/.git-file", 40);  // a file named like that is a file
-    tree.link("project/elsewhere", outside.root());
-    tree.link("project/file-link", outside / "outside.bin");
-    const auto report = scan_ok(tree.root(), 0);
-    EXPECT_EQ(names(report), (std::vector<std::string>{"kept.bin", "kept.js", ".git-file"}));
-    EXPECT_EQ(report.scanned_files, 3u);
-
-    tree.file("node_modules/inside.bin", 10);
-    EXPECT_TRUE(scan_ok(tree / "node_modules", 0).files.empty());
-    EXPECT_EQ(scan_ok(tree / "node_modules", 0).scanned_files, 0u);
 }
 
 TEST(LargeFilesScan, ReportsProgressAtEveryMultipleOf512Files) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "fs/file_time.hpp"
+#include "fs/path_query.hpp"
+#include "fs/path_text.hpp"
 #include "lib/app_state.hpp"
 #include "testing/local_http_server.hpp"
 #include "testing/temp_tree.hpp"
@@ -12,6 +14,12 @@ namespace stdfs = std::filesystem;
 using dw::testing::TempTree;
 
 std::int64_t nanos_ago(std::int64_t seconds) { return dw::fs::now_file_time() - seconds * 1'000'000'000LL; }
+
+// Paths as the page sees them: the system's text of the path (UTF-16 converted on Windows).
+std::string text(const stdfs::path& path) { return dw::fs::path_to_text(path); }
+
+// The scans report below the canonical root ("\\?\C:\…" on Windows).
+stdfs::path canonical_form(const stdfs::path& path) { return dw::fs::canonical_path(path).value(); }
 
 TEST(ScanJunkCommand, ReportsFinalEventAndUsageEvent) {
     dw::testing::LocalHttpServer collector;
@@ -49,34 +57,35 @@ TEST(ScanLargeFilesCommand, ValidatesStoresTheRootAndReports) {
     TempTree t;
     auto file = t.file("big.MKV", 3000);
     t.file("small.txt", 10);
+    const stdfs::path root = canonical_form(t.root());
 
-    auto out = b.call("scan_large_files", Json{{"root", file.string()}});
+    auto out = b.call("scan_large_files", Json{{"root", text(file)}});
     ASSERT_FALSE(out.has_value());
-    EXPECT_EQ(out.error(), file.string() + " is not a folder");
+    EXPECT_EQ(out.error(), text(file) + " is not a folder");
     EXPECT_FALSE(b.app->state()->large_files_root.get().has_value());
 
-    out = b.call("scan_large_files", Json{{"root", t.root().string()}, {"minBytes", 1000}});
+    out = b.call("scan_large_files", Json{{"root", text(t.root())}, {"minBytes", 1000}});
     ASSERT_TRUE(out.has_value()) << out.error();
-    const Json expected_large = Json{{"root", t.root().string()},
+    const Json expected_large = Json{{"root", text(root)},
                                 {"scannedFiles", 2},
                                 {"totalBytes", 3000},
-                                {"files", Json::array({Json{{"path", file.string()},
+                                {"files", Json::array({Json{{"path", text(root / "big.MKV")},
                                                             {"name", "big.MKV"},
                                                             {"bytes", 3000},
                                                             {"modifiedDaysAgo", 0},
                                                             {"kind", "Video"}}})}};
     EXPECT_EQ(out->dump(), expected_large.dump());
-    EXPECT_EQ(*b.app->state()->large_files_root.get(), t.root());
+    EXPECT_EQ(*b.app->state()->large_files_root.get(), root);
 
     // Without minBytes the 50 MiB default applies; a future time gives null days.
     dw::testing::set_last_write(file, dw::fs::now_file_time() + 86'400'000'000'000LL);
-    out = b.call("scan_large_files", Json{{"root", t.root().string()}, {"minBytes", nullptr}});
+    out = b.call("scan_large_files", Json{{"root", text(t.root())}, {"minBytes", nullptr}});
     EXPECT_EQ((*out)["files"].size(), 0u);
-    out = b.call("scan_large_files", Json{{"root", t.root().string()}, {"minBytes", 0}});
+    out = b.call("scan_large_files", Json{{"root", text(t.root())}, {"minBytes", 0}});
     EXPECT_TRUE((*out)["files"][0]["modifiedDaysAgo"].is_null());
 
     // The accepted root opens the largeFiles clean scope.
-    auto cleaned = b.call("clean_files", Json{{"paths", {(t / "small.txt").string()}}, {"mode", "permanent"},
+    auto cleaned = b.call("clean_files", Json{{"paths", {text(t / "small.txt")}}, {"mode", "permanent"},
                                               {"scope", "largeFiles"}});
     ASSERT_TRUE(cleaned.has_value());
     EXPECT_EQ((*cleaned)["deletedCount"], 1);
@@ -88,20 +97,21 @@ TEST(ScanDuplicatesCommand, ReportsGroupsAndOpensTheScope) {
     t.file("a/one", 4096, 3);
     t.file("b/two", 4096, 3);
     t.file("c/other", 4096, 4);
+    const stdfs::path root = canonical_form(t.root());
 
     EXPECT_EQ(b.call("scan_duplicates").error(), "command scan_duplicates missing required key root");
-    EXPECT_EQ(b.call("scan_duplicates", Json{{"root", (t / "nothing").string()}}).error(),
-              (t / "nothing").string() + " is not a folder");
+    EXPECT_EQ(b.call("scan_duplicates", Json{{"root", text(t / "nothing")}}).error(),
+              text(t / "nothing") + " is not a folder");
 
-    auto out = b.call("scan_duplicates", Json{{"root", t.root().string()}});
+    auto out = b.call("scan_duplicates", Json{{"root", text(t.root())}});
     ASSERT_TRUE(out.has_value()) << out.error();
-    const Json expected_dupes = Json{{"root", t.root().string()},
+    const Json expected_dupes = Json{{"root", text(root)},
                                 {"scannedFiles", 3},
                                 {"wastedBytes", 4096},
                                 {"groups", Json::array({Json{{"bytesEach", 4096},
-                                                             {"paths", {(t / "a/one").string(), (t / "b/two").string()}}}})}};
+                                                             {"paths", {text(root / "a" / "one"), text(root / "b" / "two")}}}})}};
     EXPECT_EQ(out->dump(), expected_dupes.dump());
-    EXPECT_EQ(*b.app->state()->duplicates_root.get(), t.root());
+    EXPECT_EQ(*b.app->state()->duplicates_root.get(), root);
 }
 
 }  // namespace

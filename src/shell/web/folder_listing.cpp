@@ -22,10 +22,18 @@ struct Listed {
     bool openable;
 };
 
+#ifdef _WIN32
+constexpr std::string_view kSeparators = "/\\";
+constexpr const char* kNotAbsolute = "Type the folder's full path, starting with a drive, like \"C:\\\".";
+#else
+constexpr std::string_view kSeparators = "/";
+constexpr const char* kNotAbsolute = "Type the folder's full path, starting with \"/\".";
+#endif
+
 bool has_parent_step(std::string_view text) {
     std::size_t start = 0;
     while (start <= text.size()) {
-        std::size_t end = text.find('/', start);
+        std::size_t end = text.find_first_of(kSeparators, start);
         if (end == std::string_view::npos) end = text.size();
         if (text.substr(start, end - start) == "..") return true;
         start = end + 1;
@@ -40,7 +48,7 @@ Expected<std::filesystem::path, std::string> checked_folder_request(std::string_
     if (text.size() > kMaxPathBytes) return fail(std::string("That path is too long."));
     if (text.find('\0') != std::string_view::npos || fs::utf8::sanitize(text) != text)
         return fail(std::string("That path is not valid text."));
-    if (text.front() != '/') return fail(std::string("Type the folder's full path, starting with \"/\"."));
+    if (!fs::path_from_text(std::string(text)).is_absolute()) return fail(std::string(kNotAbsolute));
     if (has_parent_step(text)) return fail(std::string("Type the folder's path without \"..\" in it."));
     return std::filesystem::path(std::string(text));
 }
@@ -59,9 +67,8 @@ Expected<Json, std::string> list_folder(std::string_view text, std::size_t max_f
     std::vector<Listed> listed;
     listed.reserve(children->size());
     for (const auto& child : *children) {
-        const std::string& raw = child.name.native();
         std::string name = fs::path_to_text(child.name);
-        const bool nameable = name == raw;
+        const bool nameable = fs::path_from_text(name) == child.name;
         listed.push_back({name, fs::lowercase_name(name), name.front() == '.', child.openable && nameable});
     }
     std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {

@@ -1,8 +1,10 @@
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -142,6 +144,8 @@ TEST(UsageEvents, SwitchedOffAtStartSendsNothing) {
     EXPECT_NE(got[0].body.find("\"name\":\"after\""), std::string::npos);
 }
 
+// The silent collector is written on POSIX sockets; the Windows build runs the rest.
+#ifndef _WIN32
 // A collector on a dead network: it takes connections and never answers.
 class SilentCollector {
 public:
@@ -196,6 +200,7 @@ TEST(UsageEvents, ExitDropsWaitingSendsAndGivesRunningOnesOneSecond) {
     EXPECT_LT(took, std::chrono::seconds(3));
     EXPECT_LE(collector.connections(), 4);  // only the four under way ever connected
 }
+#endif
 
 }  // namespace
 }  // namespace dw

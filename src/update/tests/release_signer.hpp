@@ -11,6 +11,10 @@
 
 #include <sodium.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace dw::testing {
 
 inline std::string read_all(const std::filesystem::path& p) {
@@ -54,8 +58,7 @@ class ReleaseSigner {
     ReleaseSigner(std::filesystem::path dir, std::string name)
         : dir_(std::move(dir)), name_(std::move(name)) {
         std::filesystem::create_directories(dir_);
-        run(std::string(DUSTWICK_MINISIGN) + " -G -W -f -p " + pub().string() + " -s " +
-            key().string());
+        run(std::string(DUSTWICK_MINISIGN) + " -G -W -f -p " + tool_path(pub()) + " -s " + tool_path(key()));
     }
 
     // The public-key file as the build setting carries it: its Base64 text.
@@ -70,8 +73,8 @@ class ReleaseSigner {
         auto signature = dir_ / "message.minisig";
         write_all(message, bytes);
         run(std::string(DUSTWICK_MINISIGN) + " -S" + (how == SignAs::Legacy ? " -l" : "") + " -s " +
-            key().string() + " -x " + signature.string() + " -t '" + trusted_comment + "' -m " +
-            message.string());
+            tool_path(key()) + " -x " + tool_path(signature) + " -t \"" + trusted_comment + "\" -m " +
+            tool_path(message));
         return read_all(signature);
     }
     // The same, as the update description carries it: Base64 of the whole file.
@@ -82,10 +85,43 @@ class ReleaseSigner {
   private:
     std::filesystem::path pub() const { return dir_ / (name_ + ".pub"); }
     std::filesystem::path key() const { return dir_ / (name_ + ".key"); }
+#ifdef _WIN32
+    // The Windows tests run under Wine, which starts the build machine's minisign as the Unix
+    // program it is when named by its Unix path under Z:, and hands it Unix paths.
+    static std::string tool_path(const std::filesystem::path& path) {
+        using UnixName = char*(__cdecl*)(const wchar_t*);
+        static const auto unix_name = reinterpret_cast<UnixName>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+        if (unix_name == nullptr) return path.string();
+        char* name = unix_name(path.c_str());
+        if (name == nullptr) return path.string();
+        std::string out(name);
+        HeapFree(GetProcessHeap(), 0, name);
+        return out;
+    }
+    static void run(const std::string& command) {
+        std::wstring line = std::filesystem::path(command).wstring();
+        if (!line.empty() && line[0] == L'/') line = L"Z:" + line;
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+                            &process))
+            throw std::runtime_error("could not run: " + command);
+        WaitForSingleObject(process.hProcess, INFINITE);
+        DWORD code = 1;
+        GetExitCodeProcess(process.hProcess, &code);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        if (code != 0) throw std::runtime_error("could not run: " + command);
+    }
+#else
+    static std::string tool_path(const std::filesystem::path& path) { return path.string(); }
     static void run(const std::string& command) {
         std::string quiet = command + " >/dev/null 2>&1 </dev/null";
         if (std::system(quiet.c_str()) != 0) throw std::runtime_error("could not run: " + command);
     }
+#endif
 
     std::filesystem::path dir_;
     std::string name_;

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Cross-builds Dustwick for 64-bit Windows with Debian's mingw-w64 (the -posix compilers), linked
+# statically: dustwick-web.exe and the tests, into $BUILD_DIR/windows (build/windows).
+#
+#   scripts/build-windows.sh
+#
+# Needs the packages of scripts/packages.txt (scripts/setup.sh installs them) and the page's npm
+# modules (scripts/build-page.sh). Made along the way, once, inside the build folder:
+#   deps/        libsodium, libplist, the Brotli decoder and cpp-httplib for the target, from
+#                Debian's source packages (scripts/windows-deps.sh)
+#   host/        embed_assets for this machine: it runs while building, so it cannot be a Windows
+#                program; it is compiled here with the machine's own compiler
+# GoogleTest is built for the target from Debian's /usr/src/googletest.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build_dir="${BUILD_DIR:-$root/build}/windows"
+build_type="${BUILD_TYPE:-RelWithDebInfo}"
+mkdir -p "$build_dir"
+
+for tool in x86_64-w64-mingw32-g++-posix c++ pkg-config; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "missing $tool: run scripts/setup.sh" >&2
+        exit 1
+    fi
+done
+
+"$root/scripts/windows-deps.sh" "$build_dir/deps"
+
+host_tool="$build_dir/host/embed_assets"
+tool_source="$root/src/shell/assets/embed_assets.cpp"
+if [ ! -x "$host_tool" ] || [ "$tool_source" -nt "$host_tool" ]; then
+    mkdir -p "$build_dir/host"
+    ${CXX_LAUNCHER:-$(command -v ccache || true)} c++ -std=c++20 -O2 -o "$host_tool" "$tool_source" \
+        $(pkg-config --cflags --libs libbrotlienc)
+fi
+
+cmake -S "$root" -B "$build_dir" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/x86_64-w64-mingw32.cmake" \
+    -DCMAKE_BUILD_TYPE="$build_type" \
+    -DDUSTWICK_WINDOWS_DEPS="$build_dir/deps/prefix" \
+    -DDUSTWICK_GTEST_SOURCE_DIR=/usr/src/googletest \
+    -DDUSTWICK_HOST_EMBED_ASSETS="$host_tool" >/dev/null
+cmake --build "$build_dir" -j "${JOBS:-2}"

@@ -1,0 +1,30 @@
+#include <windows.h>
+
+#include <vector>
+
+#include "fs/utf16.hpp"
+#include "platform/environment.hpp"
+
+namespace dw {
+
+// The variable as the system keeps it (UTF-16), in UTF-8; the C library's getenv would give it in
+// the legacy code page and lose what that cannot spell.
+std::optional<std::string> ProcessEnvironment::get(std::string_view name) const {
+    const std::u16string wide_name = dw::fs::utf16::from_utf8(name);
+    const auto* key = reinterpret_cast<const wchar_t*>(wide_name.c_str());
+    std::vector<wchar_t> buffer(256);
+    for (;;) {
+        SetLastError(ERROR_SUCCESS);
+        const DWORD length = GetEnvironmentVariableW(key, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0) {
+            if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+            return std::string();  // set and empty
+        }
+        if (length < buffer.size()) {
+            return dw::fs::utf16::to_utf8(std::u16string_view(reinterpret_cast<const char16_t*>(buffer.data()), length));
+        }
+        buffer.resize(length);
+    }
+}
+
+}  // namespace dw
