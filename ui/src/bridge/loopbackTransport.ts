@@ -1,6 +1,7 @@
 // The page served over HTTP by the loopback server: commands are POSTs to
 // /ipc/<command>, events come over one Server-Sent Events stream. The shell's
-// updater and restart are commands named "shell:…" on the same path.
+// updater and restart are commands named "shell:…" on the same path, and so is
+// the folder dialog when the program shows the page in a window of its own.
 
 import { createShellUpdater } from './shellUpdater';
 import { HandlerTable, type Transport, type Unsubscribe } from './transport';
@@ -18,12 +19,24 @@ export interface LoopbackOptions {
   token: string;
   fetch?: typeof fetch;
   openEventStream?: EventStreamFactory;
+  /** The server is the desktop program's, which offers its folder dialog ("shell:pick_folder"). */
+  folderDialog?: boolean;
 }
 
 /** The access token handed to the page in its address as "#token=TOKEN". */
 export function tokenFromFragment(hash: string): string {
   return new URLSearchParams(hash.replace(/^#/, '')).get('token') ?? '';
 }
+
+/**
+ * Whether the address says the page is shown in the desktop program's own
+ * window ("#token=TOKEN&host=window"), whose shell can open a folder dialog.
+ */
+export function hostedInWindow(hash: string): boolean {
+  return new URLSearchParams(hash.replace(/^#/, '')).get('host') === 'window';
+}
+
+const SHELL_PICK_FOLDER = 'shell:pick_folder';
 
 export function createLoopbackTransport(options: LoopbackOptions): Transport {
   const doFetch = options.fetch ?? ((input, init) => fetch(input, init));
@@ -96,8 +109,16 @@ export function createLoopbackTransport(options: LoopbackOptions): Transport {
     // (a drop event carries File objects, not paths), so over this transport
     // there is nothing to hand on and no drop is ever reported.
     listenDrops: () => () => {},
-    // A page in a browser has no folder dialog: only the desktop window can
+    // A page in a browser has no folder dialog: only the desktop program can
     // show one. The updater and the restart are the server's.
-    shell: createShellUpdater(call, listen),
+    shell: options.folderDialog
+      ? {
+          async pickFolder() {
+            const chosen = await call(SHELL_PICK_FOLDER, {});
+            return typeof chosen === 'string' && chosen !== '' ? chosen : null;
+          },
+          ...createShellUpdater(call, listen),
+        }
+      : createShellUpdater(call, listen),
   };
 }
