@@ -6,7 +6,7 @@
 #
 #   scripts/test-windows-shell.sh
 #
-# Builds the Windows programs first (scripts/build-windows.sh). Skipped when the cross compiler,
+# Builds the Windows programs first. Skipped when the cross compiler,
 # Wine or Xvfb is missing. Its Wine prefix and a screenshot of the tray's menu are kept in
 # build/windows/shell-check. Ends with "N passed, N failed".
 set -uo pipefail
@@ -24,7 +24,7 @@ finish() {
     exit
 }
 
-for tool in x86_64-w64-mingw32-g++-posix wine wineserver Xvfb python3; do
+for tool in x86_64-w64-mingw32-g++-posix wine wineserver Xvfb xdotool import python3; do
     if ! command -v "$tool" >/dev/null; then
         echo "windows shell check skipped: $tool is not installed"
         echo "1 skipped"
@@ -33,8 +33,16 @@ for tool in x86_64-w64-mingw32-g++-posix wine wineserver Xvfb python3; do
     fi
 done
 
-if ! "$root/scripts/build-windows.sh" >"$build_dir.shell-build.log" 2>&1; then
-    tail -30 "$build_dir.shell-build.log"
+# The first time everything (scripts/build-windows.sh configures the build folder); later only the
+# two programs this check runs.
+if [ -f "$build_dir/build.ninja" ]; then
+    build=(cmake --build "$build_dir" --target dustwick tray-poke)
+else
+    build=("$root/scripts/build-windows.sh")
+fi
+mkdir -p "$build_dir"
+if ! "${build[@]}" >"$build_dir/shell-build.log" 2>&1; then
+    tail -30 "$build_dir/shell-build.log"
     fail "the Windows programs build"
     finish
 fi
@@ -95,7 +103,8 @@ program_pid=$!
 
 address=""
 for _ in $(seq 120); do
-    address=$(grep -oE '^Dustwick is running at http://127\.0\.0\.1:[0-9]+/#token=[0-9a-f]+$' "$out" | head -1 |
+    # A Windows program ends its lines with CR LF.
+    address=$(tr -d '\r' <"$out" | grep -oE '^Dustwick is running at http://127\.0\.0\.1:[0-9]+/#token=[0-9a-f]+$' | head -1 |
         sed 's/^Dustwick is running at //')
     [ -n "$address" ] && break
     kill -0 "$program_pid" 2>/dev/null || break
@@ -157,13 +166,41 @@ else
     fail "\"Open Dustwick\" opens the page again"
 fi
 
-# The menu, as a click on the icon opens it, for the screenshot.
+# "Scan now": the window again, and the page told to scan over its event stream.
+if python3 - "$origin" "$token" "$poke" <<'PY'; then
+import subprocess, sys, threading, urllib.request
+origin, token, poke = sys.argv[1:4]
+stream = urllib.request.urlopen(origin + "/events?token=" + token, timeout=30)
+seen = threading.Event()
+def read():
+    for line in stream:
+        if line.decode().strip() == "event: tray-scan-requested":
+            seen.set()
+            return
+threading.Thread(target=read, daemon=True).start()
+subprocess.run(["wine", poke, "scan"], check=True, capture_output=True)
+assert seen.wait(20), "no tray-scan-requested event"
+PY
+    pass "\"Scan now\" asks the page for a scan"
+else
+    fail "\"Scan now\" asks the page for a scan"
+fi
+if wait_for_lines "$opened" 3; then
+    pass "\"Scan now\" opens the page again"
+else
+    fail "\"Scan now\" opens the page again"
+fi
+
+# The menu as a click on the icon opens it (beside the pointer), then a click on its last entry,
+# "Quit Dustwick", as the user would choose it.
+export DISPLAY
+xdotool mousemove 600 500
 wine "$poke" menu >/dev/null 2>&1
 sleep 2
+xdotool mousemove 545 489
+sleep 0.5
 import -display "$DISPLAY" -window root "$work/tray-menu.png" 2>/dev/null || true
-xdotool key Escape 2>/dev/null || true
-
-wine "$poke" quit >/dev/null 2>&1
+xdotool click 1
 ended=""
 for _ in $(seq 40); do
     if ! kill -0 "$program_pid" 2>/dev/null; then

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace dw::winshell {
 
@@ -49,7 +50,7 @@ std::vector<Point> loops() {
     const double radius = 122;
     const Point centre{300, 306.5 + std::sqrt(radius * radius - 78.4 * 78.4)};
     const double from = std::atan2(306.5 - centre.y, 378.4 - centre.x);
-    const double to = std::atan2(306.5 - centre.y, 221.6 - centre.x) + 2 * M_PI;
+    const double to = std::atan2(306.5 - centre.y, 221.6 - centre.x) + 2 * std::numbers::pi;
     for (int i = 1; i <= 64; ++i) {
         double angle = from + (to - from) * i / 64.0;
         line.push_back({centre.x + radius * std::cos(angle), centre.y + radius * std::sin(angle)});

@@ -32,6 +32,7 @@ public:
     void quit(int code);
 
 private:
+    UiLoop() = default;
     static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
     void drop_pending_jobs();
 
