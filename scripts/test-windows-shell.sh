@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # The Windows front end under Wine: dustwick.exe starts, prints its loopback address, serves the
 # page and answers the protocol, takes the default-browser path (Wine has no Edge) at start and
-# from the tray's "Open Dustwick", and ends with code 0 on the tray's "Quit Dustwick". The tray
-# entries are chosen with tray-poke.exe, which posts what a click on the menu posts.
+# from the tray's "Open Dustwick" and "Scan now", shows the folder dialog for "shell:pick_folder",
+# and ends with code 0 on the tray's "Quit Dustwick". tray-poke.exe posts what a click on a menu
+# entry posts (or opens the menu); the dialog and the menu's last entry are clicked with xdotool.
 #
 #   scripts/test-windows-shell.sh
 #
 # Builds the Windows programs first. Skipped when the cross compiler,
-# Wine or Xvfb is missing. Its Wine prefix and a screenshot of the tray's menu are kept in
-# build/windows/shell-check. Ends with "N passed, N failed".
+# Wine, Xvfb or xdotool is missing. Its Wine prefix and screenshots of the tray's menu and the
+# folder dialog are kept in build/windows/shell-check. Ends with "N passed, N failed".
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="${BUILD_DIR:-$root/build}/windows"
@@ -191,9 +192,42 @@ else
     fail "\"Scan now\" opens the page again"
 fi
 
+# "Choose folder…": the system's folder dialog (Wine's draws it at the top left of a display with
+# no window manager). Cancel answers null; a folder typed in and opened answers its path.
+pick_folder() {  # OUTPUT: calls shell:pick_folder in the background, its reply into OUTPUT
+    python3 - "$origin" "$token" >"$1" 2>&1 <<'PY' &
+import json, sys, urllib.request
+origin, token = sys.argv[1:3]
+request = urllib.request.Request(origin + "/ipc/shell:pick_folder", data=b"{}", method="POST",
+                                 headers={"Content-Type": "application/json", "X-Dustwick-Token": token})
+print(json.dumps(json.loads(urllib.request.urlopen(request, timeout=60).read())))
+PY
+}
+export DISPLAY
+pick_folder "$work/run/cancelled.json"
+sleep 6
+import -display "$DISPLAY" -window root "$work/folder-dialog.png" 2>/dev/null || true
+xdotool mousemove 628 457 click 1
+wait $!
+if [ "$(cat "$work/run/cancelled.json")" = '{"ok": null}' ]; then
+    pass "closing the folder dialog without a choice answers null"
+else
+    fail "closing the folder dialog without a choice answers null (got: $(cat "$work/run/cancelled.json"))"
+fi
+pick_folder "$work/run/chosen.json"
+sleep 6
+xdotool mousemove 450 431 click 1
+xdotool type 'C:\windows'
+xdotool mousemove 564 457 click 1
+wait $!
+if [ "$(cat "$work/run/chosen.json")" = '{"ok": "C:\\windows"}' ]; then
+    pass "the folder chosen in the dialog is the answer"
+else
+    fail "the folder chosen in the dialog is the answer (got: $(cat "$work/run/chosen.json"))"
+fi
+
 # The menu as a click on the icon opens it (beside the pointer), then a click on its last entry,
 # "Quit Dustwick", as the user would choose it.
-export DISPLAY
 xdotool mousemove 600 500
 wine "$poke" menu >/dev/null 2>&1
 sleep 2
