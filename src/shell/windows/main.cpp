@@ -73,6 +73,10 @@ public:
     int run(const std::filesystem::path& executable) {
         auto token = random_hex(16);
         if (!token) return report_failure("Dustwick could not make an access token: " + token.error());
+        // The tray icon comes before the scheduled scans start, so their first notification has
+        // an icon to show on. Its clicks wait for the loop, which runs once the back end is up.
+        if (auto tray = make_tray(); !tray)
+            return report_failure("Failed to setup app: error encountered during setup hook: " + tray.error());
 
         BackendPlatform backend_platform;
         backend_platform.services = platform_.services(&notifier_);
@@ -88,10 +92,6 @@ public:
         backend_ = std::move(*backend);
         page_address_ = backend_->address() + "&host=window";
 
-        if (auto tray = make_tray(); !tray) {
-            backend_->stop();
-            return report_failure("Failed to setup app: error encountered during setup hook: " + tray.error());
-        }
         std::printf("Dustwick is running at %s\n", backend_->address().c_str());
         std::fflush(stdout);
 
@@ -149,6 +149,7 @@ private:
     }
 
     void on_tray(std::string_view id) {
+        if (!backend_ || !window_) return;
         switch (tray_action(id)) {
             case TrayAction::ShowWindow:
                 show_window();
