@@ -1,6 +1,6 @@
 // The notification-area icon with its menu, exported on the session bus for the tray host.
 //
-//   kTrayEntries   the menu: ids and texts in order (an empty id is the separator)
+//   kTrayEntries   the menu (shell/tray_entries.hpp, shared with the Windows tray)
 //   TrayIcon       the icon "main" titled "Dustwick", its menu wired to one handler, and
 //                  whether a tray host shows it at all
 #pragma once
@@ -13,20 +13,9 @@
 #include <string_view>
 
 #include "common/result.hpp"
+#include "shell/tray_entries.hpp"
 
 namespace dw {
-
-struct TrayEntry {
-    std::string_view id;
-    std::string_view text;
-};
-
-inline constexpr TrayEntry kTrayEntries[] = {
-    {"open", "Open Dustwick"},
-    {"scan", "Scan now"},
-    {"", ""},
-    {"quit", "Quit Dustwick"},
-};
 
 class TrayIcon {
 public:

@@ -12,7 +12,7 @@ import { fileURLToPath } from 'node:url';
 import { EventSource } from 'eventsource';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { createBackend } from './backend';
-import { createLoopbackTransport, tokenFromFragment } from './loopbackTransport';
+import { createLoopbackTransport, hostedInWindow, tokenFromFragment } from './loopbackTransport';
 import type { Transport } from './transport';
 
 const TOKEN = 's3cr3t-t0ken';
@@ -244,6 +244,8 @@ describe('the updater through the loopback protocol', () => {
         setTimeout(() => reply(null), 50);
       } else if (command === 'shell:check_update') {
         reply({ version: '0.2.0', currentVersion: '0.1.8', date: null, body: 'Faster scans.' });
+      } else if (command === 'shell:pick_folder') {
+        reply('C:\\Users\\ann\\Videos');
       } else {
         reply(null);
       }
@@ -288,6 +290,15 @@ describe('the updater through the loopback protocol', () => {
     ]);
     for (const e of events) e.close();
   });
+
+  it('asks the server for a folder only when the program\'s window shows the page', async () => {
+    calls.length = 0;
+    const inWindow = createBackend(createLoopbackTransport({ origin, token: TOKEN, folderDialog: true }));
+    await expect(inWindow.pickFolder()).resolves.toBe('C:\\Users\\ann\\Videos');
+    const inBrowser = createBackend(createLoopbackTransport({ origin, token: TOKEN }));
+    await expect(inBrowser.pickFolder()).rejects.toMatch(/no folder dialog/);
+    expect(calls).toEqual([['shell:pick_folder', '{}']]);
+  });
 });
 
 describe('tokenFromFragment', () => {
@@ -295,5 +306,14 @@ describe('tokenFromFragment', () => {
     expect(tokenFromFragment('#token=abc123')).toBe('abc123');
     expect(tokenFromFragment('#x=1&token=a%2Bb')).toBe('a+b');
     expect(tokenFromFragment('')).toBe('');
+  });
+});
+
+describe('hostedInWindow', () => {
+  it('is true only when the address names the program\'s window as the host', () => {
+    expect(hostedInWindow('#token=abc&host=window')).toBe(true);
+    expect(hostedInWindow('#token=abc')).toBe(false);
+    expect(hostedInWindow('#token=abc&host=browser')).toBe(false);
+    expect(hostedInWindow('')).toBe(false);
   });
 });

@@ -1,7 +1,9 @@
 // The page served over HTTP by the loopback server: commands are POSTs to
 // /ipc/<command>, events come over one Server-Sent Events stream. The shell's
-// updater and restart are commands named "shell:…" on the same path, and the
-// page's own folder chooser lists folders with POSTs to /shell/list-folders.
+// updater and restart are commands named "shell:…" on the same path, and so is
+// the folder dialog when the program shows the page in a window of its own;
+// otherwise the page's own folder chooser lists folders with POSTs to
+// /shell/list-folders.
 
 import type { FolderListing } from './records';
 import { createShellUpdater } from './shellUpdater';
@@ -20,12 +22,24 @@ export interface LoopbackOptions {
   token: string;
   fetch?: typeof fetch;
   openEventStream?: EventStreamFactory;
+  /** The server is the desktop program's, which offers its folder dialog ("shell:pick_folder"). */
+  folderDialog?: boolean;
 }
 
 /** The access token handed to the page in its address as "#token=TOKEN". */
 export function tokenFromFragment(hash: string): string {
   return new URLSearchParams(hash.replace(/^#/, '')).get('token') ?? '';
 }
+
+/**
+ * Whether the address says the page is shown in the desktop program's own
+ * window ("#token=TOKEN&host=window"), whose shell can open a folder dialog.
+ */
+export function hostedInWindow(hash: string): boolean {
+  return new URLSearchParams(hash.replace(/^#/, '')).get('host') === 'window';
+}
+
+const SHELL_PICK_FOLDER = 'shell:pick_folder';
 
 export function createLoopbackTransport(options: LoopbackOptions): Transport {
   const doFetch = options.fetch ?? ((input, init) => fetch(input, init));
@@ -108,9 +122,17 @@ export function createLoopbackTransport(options: LoopbackOptions): Transport {
     // there is nothing to hand on and no drop is ever reported.
     listenDrops: () => () => {},
     dropsCarryPaths: false,
-    // A page in a browser has no folder dialog: only the desktop window can
-    // show one. It lists folders for the page's own chooser instead; the
-    // updater and the restart are the server's.
-    shell: { ...createShellUpdater(call, listen), listFolders },
+    // A page in a browser has no folder dialog: only the desktop program can
+    // show one. The updater and the restart are the server's.
+    shell: options.folderDialog
+      ? {
+          async pickFolder() {
+            const chosen = await call(SHELL_PICK_FOLDER, {});
+            return typeof chosen === 'string' && chosen !== '' ? chosen : null;
+          },
+          ...createShellUpdater(call, listen),
+          listFolders,
+        }
+      : { ...createShellUpdater(call, listen), listFolders },
   };
 }

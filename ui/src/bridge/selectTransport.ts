@@ -1,4 +1,4 @@
-import { createLoopbackTransport, tokenFromFragment } from './loopbackTransport';
+import { createLoopbackTransport, hostedInWindow, tokenFromFragment } from './loopbackTransport';
 import { createNativeTransport, hasNativeChannel, type NativeWindow } from './nativeTransport';
 import type { Transport } from './transport';
 
@@ -8,5 +8,6 @@ export function selectTransport(win: Window & NativeWindow): Transport {
   return createLoopbackTransport({
     origin: win.location.origin,
     token: tokenFromFragment(win.location.hash),
+    folderDialog: hostedInWindow(win.location.hash),
   });
 }

@@ -1,0 +1,92 @@
+#include "shell/windows/loopback_backend.hpp"
+
+#include <future>
+#include <optional>
+#include <thread>
+
+#include "bridge/task_pool.hpp"
+#include "lib/application.hpp"
+#include "schedule/scheduled_scans.hpp"
+#include "update/update_shell.hpp"
+
+namespace dw::winshell {
+
+struct LoopbackBackend::Parts {
+    std::string token;
+    JobQueueThread ui_thread;
+    JobQueueDispatcher ui{ui_thread};
+    std::optional<Application> app;
+    std::optional<UpdateShell> updates;
+    std::optional<ScheduledScans> scheduled;
+    std::optional<LoopbackServer> server;
+    std::thread serving;
+    int port = 0;
+    bool stopped = false;
+};
+
+LoopbackBackend::LoopbackBackend(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
+
+LoopbackBackend::~LoopbackBackend() { stop(); }
+
+Expected<std::unique_ptr<LoopbackBackend>, std::string> LoopbackBackend::start(const BackendPlatform& platform,
+                                                                                const std::string& token,
+                                                                                ShellHandler shell,
+                                                                                std::function<void()> end_program) {
+    std::unique_ptr<LoopbackBackend> backend(new LoopbackBackend(std::make_unique<Parts>()));
+    Parts& p = *backend->parts_;
+    p.token = token;
+    p.app.emplace(p.ui, platform.services);
+    p.app->register_commands();
+    p.updates.emplace(built_in_update_config(platform.update_key), p.app->services().installer, p.app->events(),
+                      std::move(end_program));
+
+    std::promise<Expected<void, std::string>> setup;
+    Application& app = *p.app;
+    p.ui.post([&] { setup.set_value(app.run_setup()); });
+    if (auto ok = setup.get_future().get(); !ok)
+        return fail("Failed to setup app: error encountered during setup hook: " + ok.error());
+
+    p.scheduled.emplace(*platform.folders, *platform.environment, p.app->events(), platform.notifier);
+    if (auto started = p.scheduled->start(); !started)
+        return fail("Failed to setup app: error encountered during setup hook: " + started.error());
+
+    UpdateShell& updates = *p.updates;
+    auto shell_commands = [&updates, shell = std::move(shell)](const std::string& command, const Json& args,
+                                                                ReplyFn reply) {
+        if (UpdateShell::handles(command))
+            updates.call(command, args, std::move(reply));
+        else if (shell)
+            shell(command, args, std::move(reply));
+        else
+            reply(fail(command_not_found(command)));
+    };
+    p.server.emplace(*p.app, token, shell_commands);
+    auto bound = p.server->bind(0);
+    if (!bound) return fail("Failed to setup app: " + bound.error());
+    p.port = *bound;
+    LoopbackServer& server = *p.server;
+    p.serving = std::thread([&server] { server.serve(); });
+    return backend;
+}
+
+std::string LoopbackBackend::address() const {
+    return "http://127.0.0.1:" + std::to_string(parts_->port) + "/#token=" + parts_->token;
+}
+
+Application& LoopbackBackend::app() { return *parts_->app; }
+
+void LoopbackBackend::stop() {
+    Parts& p = *parts_;
+    if (p.stopped) return;
+    p.stopped = true;
+    // The scheduled scans end before the server and the back end go, as in dustwick-web.
+    if (p.app) p.app->request_stop();
+    if (p.scheduled) p.scheduled->stop();
+    if (p.updates) p.updates->stop();
+    if (p.server) p.server->stop();
+    if (p.serving.joinable()) p.serving.join();
+    if (p.app) p.app->shutdown();
+    p.ui_thread.stop();
+}
+
+}  // namespace dw::winshell

@@ -1,0 +1,30 @@
+// The window that shows the page, as the Windows front end sees it. Today it is Edge in app mode
+// (edge_app_window.hpp) or, without Edge, a tab of the default browser (browser_page_window.hpp);
+// a WebView2 window can take their place without the rest of the program changing.
+//
+// Every call comes on the front end's UI thread. A window that can tell when the user closed it
+// reports that through the `closed` callback it was made with, on the UI thread as well.
+#pragma once
+
+#include <string>
+
+#include "common/result.hpp"
+
+namespace dw::winshell {
+
+class PageWindow {
+public:
+    virtual ~PageWindow() = default;
+
+    // Shows the page at `url`: opens the window, or brings it to the front (un-minimised, with
+    // the keyboard focus) when it is open already.
+    virtual Expected<void, std::string> show(const std::string& url) = 0;
+
+    // Ends the window for good, when the program ends.
+    virtual void close() = 0;
+
+    // The native window a dialog should belong to, or null when there is none to give.
+    virtual void* dialog_owner() const = 0;
+};
+
+}  // namespace dw::winshell
