@@ -149,6 +149,8 @@ def main():
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
     parser.add_argument("--only", default=ALL_GROUPS)
     parser.add_argument("--quick", action="store_true", help="one run each, no window or page figures")
+    parser.add_argument("--skip-checks", action="store_true",
+                        help="time without checking first that the tools agree (after a run that checked)")
     args = parser.parse_args()
     only = set(args.only.split(","))
     if args.quick:
@@ -218,10 +220,10 @@ def main():
         empty_trash()
 
     # Checks first (these runs also warm the page cache).
-    print("checking that the tools agree ...", flush=True)
+    print("checking that the tools agree ..." if not args.skip_checks else "checks skipped", flush=True)
     problems = []
     counters = {}
-    for label, folder, peers in (("mixed", mixed, ("jdupes", "fdupes", "rmlint")),
+    for label, folder, peers in () if args.skip_checks else (("mixed", mixed, ("jdupes", "fdupes", "rmlint")),
                                  ("big", big, ("jdupes", "fdupes", "rmlint")), ("million", million, ("jdupes",))):
         if f"engine {label}" not in cases:
             continue
@@ -235,35 +237,45 @@ def main():
             if not same_groups(ours, theirs):
                 problems.append(f"{peer} on {label}: {len(theirs)} groups, "
                                 f"{len(theirs - ours)} not ours, {len(ours - theirs)} missing")
-    if "large" in only:
+    if args.skip_checks:
+        for label, folder in (("mixed", mixed), ("big", big), ("million", million)):
+            if f"engine {label}" in cases:
+                counters[label] = stats_of(run_measured([tool("dw_bench_dupes"), folder, "--stats"], capture=True)[4])
+        only_checked = set()
+    else:
+        only_checked = only
+    if "large" in only_checked:
         out = capture(cases["large-files tree"].cmd)
         ours = {line.split(b"\t", 1)[1] for line in out.split(b"\n") if line}
         theirs = {line for line in capture(cases["find -size tree"].cmd).split(b"\n") if line}
         print(f"  large files: {len(ours)} ours, {len(theirs)} find")
         if ours != theirs:
             problems.append("large-files walk and find -size +50M disagree")
-    if "walk" in only:
+    if "walk" in only_checked:
         entries = int(capture([tool("dw_bench_walk"), tree]).split()[1])
         found = capture(["find", tree, "-printf", "x\\n"]).count(b"\n")
         if entries != found:
             problems.append(f"walker saw {entries} entries, find {found}")
         print(f"  walker: {entries} entries on tree")
-    if "junk" in only:
+    if "junk" in only_checked:
         ours = capture(cases["junk scan cache"].cmd).split()
         on_disk = int(capture(["du", "-s", "-b", path("cache")]).split()[0])
         file_bytes = sum(os.lstat(os.path.join(d, f)).st_size for d, _, fs in os.walk(path("cache")) for f in fs)
         print(f"  junk scan: {ours[1].decode()} bytes in {ours[5].decode()} files; du -b {on_disk}")
         if int(ours[1]) != file_bytes:
             problems.append(f"junk scan counted {int(ours[1])} bytes, the files hold {file_bytes}")
-    if "clean" in only:
+    if "clean" in only_checked:
         for name in ("clean 1,000 folders", "clean 100,000 files", "clean to trash 1,000 folders"):
             case = cases[name]
             case.prepare()
             out = capture(case.cmd).split()
             if case.after:
                 case.after()
-            if os.path.exists(copy) and os.listdir(copy):
-                problems.append(f"{name} left {len(os.listdir(copy))} entries behind")
+            # Cleaning the files one by one leaves their (empty) folders; nothing else may stay.
+            left = [os.path.join(d, f) for d, _, fs in os.walk(copy) for f in fs] if "files" in name else (
+                os.listdir(copy) if os.path.exists(copy) else [])
+            if left:
+                problems.append(f"{name} left {len(left)} entries behind")
             print(f"  {name}: freed {out[1].decode()} bytes, {out[3].decode()} deleted, {out[5].decode()} failed")
     if problems:
         print("DISAGREEMENT, times not trusted:\n  " + "\n  ".join(problems))
@@ -284,6 +296,7 @@ def main():
             case.cpu.append(cpu)
             case.rss_kib.append(rss)
             case.load.append(load())
+            print(f"    {name}: {wall:.3f} s, {rss / 1024:.0f} MB, load {case.load[-1]:.1f}", flush=True)
             if case.after:
                 case.after()
         if counters:

@@ -61,7 +61,7 @@ function fillJunk(fx: FolderFixture) {
     mkdirSync(folder, { recursive: true });
     for (let i = 0; i < PER_CATEGORY; i += 1) {
       const path = join(folder, names[c].replace('%', String(i)));
-      writeFileSync(path, Buffer.alloc(1 + ((i * 7919) % 4096)));
+      writeFileSync(path, Buffer.alloc(1 + ((i * 7919) % 512)));
       utimesSync(path, old, old);
     }
   });
@@ -108,7 +108,7 @@ function report(figure: string, values: number[]) {
 
 describe('the Disk Cleaner with its largest report in Chromium against dustwick-web', () => {
   it('draws 4 categories of 20,000 entries, opens them and answers ticks in time', async () => {
-    const fx = makeHome(SCRATCH + '-home');
+    const fx = makeHome(join(SCRATCH, 'home'));
     const made = Date.now();
     fillJunk(fx);
     console.log(`[largest] fixture made in ${Date.now() - made} ms`);
