@@ -44,8 +44,9 @@ afterEach(async () => {
 
 afterAll(async () => {
   await context?.close();
+  // 80,000 files: removing them takes a while on a busy disk.
   rmSync(SCRATCH, { recursive: true, force: true });
-}, 30_000);
+}, 180_000);
 
 /** 20,000 old files in one location of each category, of sizes that tie often. */
 function fillJunk(fx: FolderFixture) {
@@ -99,6 +100,21 @@ function timedClick(page: Page, selector: string, index = 0): Promise<number> {
   );
 }
 
+/** Leaves the screen and comes back: the held report is drawn afresh. Returns ms from the click to the results painted. */
+function redraw(page: Page): Promise<number> {
+  return page.evaluate(async () => {
+    const nav = (label: string) => Array.from(document.querySelectorAll<HTMLElement>('.nav-item')).find((b) => b.textContent === label)!;
+    const painted = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
+    nav('Startup Items').click();
+    await painted();
+    const t0 = performance.now();
+    nav('Disk Cleaner').click();
+    while (!document.querySelector('.results-body')) await new Promise((resolve) => setTimeout(resolve));
+    await painted();
+    return performance.now() - t0;
+  });
+}
+
 function report(figure: string, values: number[]) {
   const sorted = [...values].sort((a, b) => a - b);
   const median = sorted[sorted.length >> 1];
@@ -128,7 +144,7 @@ describe('the Disk Cleaner with its largest report in Chromium against dustwick-
       timeout: 30_000,
     }).not.toBeNaN();
     const rec = await page.evaluate(() => (window as unknown as { __largest: { parsed: number; painted: number } }).__largest);
-    const drawn = rec.painted - rec.parsed;
+    const drawn = [rec.painted - rec.parsed, await redraw(page), await redraw(page)];
 
     const ticks: number[] = [];
     for (let c = 0; c < 4; c += 1) {
@@ -143,8 +159,8 @@ describe('the Disk Cleaner with its largest report in Chromium against dustwick-
       await page.screenshot({ path: join(SHOTS, `largest-category-${c + 1}.png`) });
       opened.push(await timedClick(page, '.cat-head .cat-name', c));
     }
-    report('Disk Cleaner, 4 categories of 20,000: results drawn', [drawn]);
+    report('Disk Cleaner, 4 categories of 20,000: results drawn (after the reply was read, then coming back to the screen twice)', drawn);
     report('Disk Cleaner, 4 categories of 20,000: a category opened or closed', opened);
     report('Disk Cleaner, 4 categories of 20,000: a tick shown', ticks);
-  });
+  }, 300_000);
 });
