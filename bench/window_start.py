@@ -21,7 +21,7 @@ from run_desktop_suite import process_tree, pss_kib  # noqa: E402
 
 
 def main():
-    build = sys.argv[1]
+    build = os.path.abspath(sys.argv[1])
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
     probe = os.path.join(build, 'tests', 'desktop', 'dustwick-desktop-probe')
     work = tempfile.mkdtemp(prefix='dw-window-bench-')
