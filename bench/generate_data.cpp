@@ -3,11 +3,15 @@
 //          size but not their content, and pairs that agree on their first 128 KiB only;
 //   big    200 files of 1-40 MiB, about 2 GB, 20% copies;
 //   tree   300,000 small files in a deep folder tree plus 50 sparse files of 51-80 MiB;
-//   million 1,000,000 files of 0-4095 bytes laid out like a cache folder: 100 application
+//   cache-million 1,000,000 files of 0-4095 bytes laid out like a cache folder: 100 application
 //          folders of 8,000 files and one of 200,000; sizes repeat and each size has three
 //          contents, so nearly every file has copies.
+//   clean  100,000 files of 0-8 KiB in 1,000 folders (copied before each timed clean);
+//   cache  300,000 files of 0-16 KiB in a two-level hashed cache folder, written a day ago;
+//   million  1,000 folders of 1,000 files of 1-2 KiB, about 30% copies of an earlier file.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -177,7 +181,7 @@ void generate_tree(const fs::path& root) {
     }
 }
 
-void generate_million(const fs::path& root) {
+void generate_cache_million(const fs::path& root) {
     SplitMix rng{4};
     std::vector<unsigned char> buffer(1 << 12);
     auto fill_folder = [&](const fs::path& folder) {
@@ -200,6 +204,58 @@ void generate_million(const fs::path& root) {
     for (int d = 0; d < 200; ++d) {
         std::snprintf(name, sizeof name, "cache/big-app/shard%03d", d);
         fill_folder(root / name);
+void generate_clean(const fs::path& root) {
+    SplitMix rng{4};
+    std::vector<unsigned char> buffer(1 << 16);
+    std::uint64_t stream = 20000;
+    for (int i = 0; i < 100'000; ++i) {
+        const Content content{rng.below(8192), ++stream, 0, 1u << 20};
+        char name[48];
+        std::snprintf(name, sizeof name, "folder%03d/item%05d.tmp", i % 1000, i);
+        write_file(root / name, content, buffer);
+    }
+}
+
+void make_old(const fs::path& path) {
+    struct timeval old[2] = {};
+    ::gettimeofday(&old[0], nullptr);
+    old[0].tv_sec -= 86'400;
+    old[1] = old[0];
+    ::utimes(path.c_str(), old);
+}
+
+void generate_cache(const fs::path& root) {
+    SplitMix rng{5};
+    std::vector<unsigned char> buffer(1 << 16);
+    std::uint64_t stream = 30000;
+    for (int i = 0; i < 300'000; ++i) {
+        const Content content{rng.below(16384), ++stream, 0, 1u << 20};
+        const std::uint64_t key = rng.next();
+        char name[64];
+        std::snprintf(name, sizeof name, "%02x/%x/%016llx", static_cast<unsigned>(key & 0xff),
+                      static_cast<unsigned>((key >> 8) & 0xf), static_cast<unsigned long long>(key));
+        write_file(root / name, content, buffer);
+        make_old(root / name);
+    }
+}
+
+void generate_million(const fs::path& root) {
+    SplitMix rng{6};
+    std::vector<unsigned char> buffer(1 << 16);
+    std::vector<Content> made;
+    made.reserve(1'000'000);
+    std::uint64_t stream = 40000;
+    for (int i = 0; i < 1'000'000; ++i) {
+        Content content{};
+        if (!made.empty() && rng.unit() < 0.30) {
+            content = made[rng.below(made.size())];
+        } else {
+            content = {1024 + rng.below(1024), ++stream, 0, 1u << 20};
+        }
+        made.push_back(content);
+        char name[48];
+        std::snprintf(name, sizeof name, "dir%03d/file%06d", i / 1000, i);
+        write_file(root / name, content, buffer);
     }
 }
 
@@ -207,7 +263,7 @@ void generate_million(const fs::path& root) {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s mixed|big|tree|million FOLDER\n", argv[0]);
+        std::fprintf(stderr, "usage: %s mixed|big|tree|clean|cache|million|cache-million FOLDER\n", argv[0]);
         return 2;
     }
     const std::string kind = argv[1];
@@ -215,6 +271,9 @@ int main(int argc, char** argv) {
     if (kind == "mixed") generate_mixed(root);
     else if (kind == "big") generate_big(root);
     else if (kind == "tree") generate_tree(root);
+    else if (kind == "clean") generate_clean(root);
+    else if (kind == "cache") generate_cache(root);
+    else if (kind == "cache-million") generate_cache_million(root);
     else if (kind == "million") generate_million(root);
     else {
         std::fprintf(stderr, "unknown data set %s\n", kind.c_str());

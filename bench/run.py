@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """Benchmark driver: generates the data sets if needed, checks that every tool finds the same
-results, then times interleaved runs on a warm page cache and prints medians and ratios.
+results, then times interleaved runs on a warm page cache and prints medians, ratios, targets and
+"ok" or "MISSED", each with the load average it was measured under.
 
-Usage: bench/run.sh [--runs N] [--data DIR] [--build DIR] [--only dupes,large,walk]
+Usage: bench/run.sh [--runs N] [--data DIR] [--build DIR] [--only GROUPS] [--quick]
+GROUPS (comma-separated): dupes, million, large, walk, clean, junk, window, page
 """
 import argparse
 import os
-import resource
 import shutil
 import statistics
 import subprocess
@@ -14,38 +15,63 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-DATA_SETS = ("mixed", "big", "tree")
+ROOT = os.path.dirname(HERE)
+ALL_GROUPS = "dupes,million,large,walk,clean,junk,window,page"
 LARGE_MIN = 52_428_800
+# Which data sets each group needs.
+NEEDS = {"dupes": ("mixed", "big"), "million": ("million",), "large": ("tree",), "walk": ("tree",),
+         "clean": ("clean",), "junk": ("cache",)}
 
 
-def children_cpu():
-    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
-    return usage.ru_utime + usage.ru_stime
+def load():
+    return os.getloadavg()[0]
 
 
-def run(cmd, capture=False, cpu=None):
-    """Runs a command; returns (wall seconds, stdout) and appends its CPU seconds to `cpu`."""
-    cpu_before = children_cpu()
+class Case:
+    """One timed command. `prepare` runs before each timed run and `after` after it, untimed."""
+
+    def __init__(self, cmd, prepare=None, after=None, runs=None):
+        self.cmd, self.prepare, self.after, self.runs = cmd, prepare, after, runs
+        self.wall, self.cpu, self.rss_kib, self.load = [], [], [], []
+
+
+def run_measured(cmd, capture=False):
+    """Runs a command; returns (wall seconds, CPU seconds, peak RSS in KiB, stdout, stderr)."""
     start = time.perf_counter()
-    result = subprocess.run(cmd, shell=isinstance(cmd, str), check=True,
+    proc = subprocess.Popen(cmd, shell=isinstance(cmd, str),
                             stdout=subprocess.PIPE if capture else subprocess.DEVNULL,
                             stderr=subprocess.PIPE if capture else subprocess.DEVNULL)
+    out, err = proc.communicate() if capture else (b"", b"")
+    _, status, usage = os.wait4(proc.pid, 0) if not capture else (None, None, None)
+    if capture:
+        # communicate() reaped it; its usage is not available that way, and is not needed.
+        wall = time.perf_counter() - start
+        if proc.returncode != 0:
+            raise subprocess.CalledProcessError(proc.returncode, cmd, out, err)
+        return wall, 0.0, 0, out, err
     wall = time.perf_counter() - start
-    if cpu is not None:
-        cpu.append(children_cpu() - cpu_before)
-    return wall, (result.stdout if capture else b"")
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    if proc.returncode != 0:
+        raise subprocess.CalledProcessError(proc.returncode, cmd)
+    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss, b"", b""
 
 
-def ensure_data(data, build):
-    for name in DATA_SETS:
+def capture(cmd):
+    return run_measured(cmd, capture=True)[3]
+
+
+def ensure_data(data, build, names):
+    for name in names:
         folder = os.path.join(data, name)
         marker = folder + ".complete"
         if os.path.exists(marker):
             continue
         shutil.rmtree(folder, ignore_errors=True)
         print(f"generating {name} into {folder} ...", flush=True)
+        started = time.perf_counter()
         subprocess.run([os.path.join(build, "bench", "dw_bench_generate"), name, folder], check=True)
         open(marker, "w").close()
+        print(f"  {time.perf_counter() - started:.0f} s", flush=True)
 
 
 def file_size(path, cache={}):
@@ -91,133 +117,310 @@ def same_groups(ours, theirs, cap=1000):
     return {group for group in theirs if waste(group) > least} <= ours
 
 
-def median(values):
-    return statistics.median(values)
+def stats_of(stderr):
+    fields = stderr.decode().split()
+    return dict(zip(fields[0::2], map(int, fields[1::2])))
+
+
+class Verdicts:
+    """Collects the closing table: figure, ours, peer, ratio, target, verdict, load."""
+
+    def __init__(self):
+        self.rows = []
+
+    def add(self, figure, value, target, unit="x", ours="", peer="", load_avg=None):
+        ok = value is not None and value <= target
+        self.rows.append((figure, ours, peer, value, unit, target, "ok" if ok else "MISSED", load_avg))
+
+    def print(self):
+        print("\nfigures (ratios are wall-time medians of one interleaved run; measured under the load shown):")
+        print(f"  {'figure':50s} {'ours':>12s} {'peer':>12s} {'value':>9s} {'target':>9s}  verdict  load")
+        for figure, ours, peer, value, unit, target, verdict, load_avg in self.rows:
+            shown = "-" if value is None else f"{value:.2f}{unit}"
+            load_text = "" if load_avg is None else f"{load_avg:.1f}"
+            print(f"  {figure:50s} {ours:>12s} {peer:>12s} {shown:>9s} {'<= ' + format(target, 'g') + unit:>9s}"
+                  f"  {verdict:7s}  {load_text}")
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--runs", type=int, default=5)
-    parser.add_argument("--data", default=os.path.join(HERE, "data"))
-    parser.add_argument("--build", default=os.path.join(os.path.dirname(HERE), "build"))
-    parser.add_argument("--only", default="dupes,large,walk")
+    parser.add_argument("--data", default=os.environ.get("DW_BENCH_DATA", os.path.join(HERE, "data")))
+    parser.add_argument("--build", default=os.path.join(ROOT, "build"))
+    parser.add_argument("--only", default=ALL_GROUPS)
+    parser.add_argument("--quick", action="store_true", help="one run each, no window or page figures")
+    parser.add_argument("--skip-checks", action="store_true",
+                        help="time without checking first that the tools agree (after a run that checked)")
     args = parser.parse_args()
     only = set(args.only.split(","))
-    build, data = args.build, args.data
+    if args.quick:
+        args.runs = 1
+        only -= {"window", "page"}
+    build, data = args.build, os.path.abspath(args.data)
     tool = lambda name: os.path.join(build, "bench", name)
-    ensure_data(data, build)
-    mixed, big, tree = (os.path.join(data, n) for n in DATA_SETS)
+    ensure_data(data, build, sorted({n for g in only for n in NEEDS.get(g, ())}))
+    path = lambda name: os.path.join(data, name)
+    mixed, big, tree, million = path("mixed"), path("big"), path("tree"), path("million")
+    verdicts = Verdicts()
+    work = os.path.join(data, "work")
+    os.makedirs(work, exist_ok=True)
 
-    cases = {}  # name -> command (output to /dev/null while timed)
+    cases = {}
     if "dupes" in only:
         for label, folder in (("mixed", mixed), ("big", big)):
-            cases[f"engine {label}"] = [tool("dw_bench_dupes"), folder]
-            cases[f"jdupes {label}"] = ["jdupes", "-r", "-q", folder]
-            cases[f"fdupes {label}"] = ["fdupes", "-r", "-q", folder]
-            cases[f"rmlint {label}"] = ["rmlint", "-T", "df", "-o", "fdupes", folder]
-            cases[f"walker {label}"] = [tool("dw_bench_walk"), folder]
+            cases[f"engine {label}"] = Case([tool("dw_bench_dupes"), folder])
+            cases[f"jdupes {label}"] = Case(["jdupes", "-r", "-q", folder])
+            cases[f"fdupes {label}"] = Case(["fdupes", "-r", "-q", folder])
+            cases[f"rmlint {label}"] = Case(["rmlint", "-T", "df", "-o", "fdupes", folder])
+            cases[f"walker {label}"] = Case([tool("dw_bench_walk"), folder])
+    if "million" in only:
+        # jdupes takes about a minute here: three runs are enough for a median.
+        cases["engine million"] = Case([tool("dw_bench_dupes"), million], runs=3)
+        cases["jdupes million"] = Case(["jdupes", "-r", "-q", million], runs=3)
     if "large" in only:
-        cases["large-files tree"] = [tool("dw_bench_large"), tree]
-        cases["find -size tree"] = ["find", tree, "-size", "+50M"]
+        cases["large-files tree"] = Case([tool("dw_bench_large"), tree])
+        cases["find -size tree"] = Case(["find", tree, "-size", "+50M"])
+        cases["gdu tree"] = Case(["gdu", "-n", "-p", "-c", tree])
     if "walk" in only:
-        cases["walker tree"] = [tool("dw_bench_walk"), tree]
-        cases["find -printf tree"] = f"find '{tree}' -printf '%s %T@\\n' > /dev/null"
+        cases["walker tree"] = Case([tool("dw_bench_walk"), tree])
+        cases["find -printf tree"] = Case(f"find '{tree}' -printf '%s %T@\\n' > /dev/null")
+    if "junk" in only:
+        cases["junk scan cache"] = Case([tool("dw_bench_junk"), path("cache")])
+        cases["du -s cache"] = Case(["du", "-s", path("cache")])
+    if "clean" in only:
+        copy = os.path.join(work, "clean-copy")
+        trash_home = os.path.join(work, "xdg-data")
+        os.environ["XDG_DATA_HOME"] = trash_home  # the desktop trash, on the same disk as the copy
+        folders_list, files_list = os.path.join(work, "clean-folders.txt"), os.path.join(work, "clean-files.txt")
+        folders = sorted(os.listdir(path("clean")))
+        with open(folders_list, "w") as f:
+            f.writelines(name + "\n" for name in folders)
+        with open(files_list, "w") as f:
+            for name in folders:
+                f.writelines(f"{name}/{item}\n" for item in sorted(os.listdir(os.path.join(path("clean"), name))))
+
+        def fresh_copy():
+            shutil.rmtree(copy, ignore_errors=True)
+            subprocess.run(["cp", "-a", path("clean"), copy], check=True)
+            subprocess.run(["sync"], check=True)
+
+        def empty_trash():
+            shutil.rmtree(trash_home, ignore_errors=True)
+            os.makedirs(trash_home)
+
+        cases["rm -rf copy"] = Case(["rm", "-rf", copy], prepare=fresh_copy)
+        cases["clean 1,000 folders"] = Case([tool("dw_bench_clean"), "permanent", copy, folders_list],
+                                            prepare=fresh_copy)
+        cases["clean 100,000 files"] = Case([tool("dw_bench_clean"), "permanent", copy, files_list],
+                                            prepare=fresh_copy)
+        cases["clean to trash 1,000 folders"] = Case([tool("dw_bench_clean"), "trash", copy, folders_list],
+                                                     prepare=fresh_copy, after=empty_trash)
+        cases["gio trash 1,000 folders"] = Case(f"cd '{copy}' && gio trash folder*", prepare=fresh_copy,
+                                                after=empty_trash)
+        empty_trash()
 
     # Checks first (these runs also warm the page cache).
-    print("checking that the tools agree ...", flush=True)
+    print("checking that the tools agree ..." if not args.skip_checks else "checks skipped", flush=True)
     problems = []
     counters = {}
-    if "dupes" in only:
-        for label, folder in (("mixed", mixed), ("big", big)):
-            result = subprocess.run([tool("dw_bench_dupes"), folder, "--stats"], check=True,
-                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-            ours = groups_from_engine(result.stdout)
-            fields = result.stderr.decode().split()
-            counters[label] = dict(zip(fields[0::2], map(int, fields[1::2])))
-            print(f"  {label}: {len(ours)} groups, {counters[label]}")
-            for peer in ("jdupes", "fdupes", "rmlint"):
-                _, out = run(cases[f"{peer} {label}"], capture=True)
-                theirs = groups_from_blank_separated(out)
-                print(f"    {peer}: {len(theirs)} groups of files >= 1,024 bytes")
-                if not same_groups(ours, theirs):
-                    problems.append(f"{peer} on {label}: {len(theirs)} groups, "
-                                    f"{len(theirs - ours)} not ours, {len(ours - theirs)} missing")
-    if "large" in only:
-        _, out = run(cases["large-files tree"], capture=True)
+    for label, folder, peers in () if args.skip_checks else (("mixed", mixed, ("jdupes", "fdupes", "rmlint")),
+                                 ("big", big, ("jdupes", "fdupes", "rmlint")), ("million", million, ("jdupes",))):
+        if f"engine {label}" not in cases:
+            continue
+        _, _, _, out, err = run_measured([tool("dw_bench_dupes"), folder, "--stats"], capture=True)
+        ours = groups_from_engine(out)
+        counters[label] = stats_of(err)
+        print(f"  {label}: {len(ours)} groups, {counters[label]}", flush=True)
+        for peer in peers:
+            theirs = groups_from_blank_separated(capture(cases[f"{peer} {label}"].cmd))
+            print(f"    {peer}: {len(theirs)} groups of files >= 1,024 bytes", flush=True)
+            if not same_groups(ours, theirs):
+                problems.append(f"{peer} on {label}: {len(theirs)} groups, "
+                                f"{len(theirs - ours)} not ours, {len(ours - theirs)} missing")
+    if args.skip_checks:
+        for label, folder in (("mixed", mixed), ("big", big), ("million", million)):
+            if f"engine {label}" in cases:
+                counters[label] = stats_of(run_measured([tool("dw_bench_dupes"), folder, "--stats"], capture=True)[4])
+        only_checked = set()
+    else:
+        only_checked = only
+    if "large" in only_checked:
+        out = capture(cases["large-files tree"].cmd)
         ours = {line.split(b"\t", 1)[1] for line in out.split(b"\n") if line}
-        _, out = run(cases["find -size tree"], capture=True)
-        theirs = {line for line in out.split(b"\n") if line}
+        theirs = {line for line in capture(cases["find -size tree"].cmd).split(b"\n") if line}
         print(f"  large files: {len(ours)} ours, {len(theirs)} find")
         if ours != theirs:
             problems.append("large-files walk and find -size +50M disagree")
-    if "walk" in only or "dupes" in only:
-        for label, folder in (("tree", tree),) if "walk" in only else ():
-            _, out = run([tool("dw_bench_walk"), folder], capture=True)
-            entries = int(out.split()[1])
-            _, out = run(["find", folder, "-printf", "x\\n"], capture=True)
-            found = out.count(b"\n")
-            if entries != found:
-                problems.append(f"walker saw {entries} entries, find {found}")
-            print(f"  walker: {entries} entries on {label}")
+    if "walk" in only_checked:
+        entries = int(capture([tool("dw_bench_walk"), tree]).split()[1])
+        found = capture(["find", tree, "-printf", "x\\n"]).count(b"\n")
+        if entries != found:
+            problems.append(f"walker saw {entries} entries, find {found}")
+        print(f"  walker: {entries} entries on tree")
+    if "junk" in only_checked:
+        ours = capture(cases["junk scan cache"].cmd).split()
+        on_disk = int(capture(["du", "-s", "-b", path("cache")]).split()[0])
+        file_bytes = sum(os.lstat(os.path.join(d, f)).st_size for d, _, fs in os.walk(path("cache")) for f in fs)
+        print(f"  junk scan: {ours[1].decode()} bytes in {ours[5].decode()} files; du -b {on_disk}")
+        if int(ours[1]) != file_bytes:
+            problems.append(f"junk scan counted {int(ours[1])} bytes, the files hold {file_bytes}")
+    if "clean" in only_checked:
+        for name in ("clean 1,000 folders", "clean 100,000 files", "clean to trash 1,000 folders"):
+            case = cases[name]
+            case.prepare()
+            out = capture(case.cmd).split()
+            if case.after:
+                case.after()
+            # Cleaning the files one by one leaves their (empty) folders; nothing else may stay.
+            left = [os.path.join(d, f) for d, _, fs in os.walk(copy) for f in fs] if "files" in name else (
+                os.listdir(copy) if os.path.exists(copy) else [])
+            if left:
+                problems.append(f"{name} left {len(left)} entries behind")
+            print(f"  {name}: freed {out[1].decode()} bytes, {out[3].decode()} deleted, {out[5].decode()} failed")
     if problems:
         print("DISAGREEMENT, times not trusted:\n  " + "\n  ".join(problems))
         return 1
 
     def blake3_speed():
-        return float(subprocess.run([tool("dw_bench_blake3")], check=True, stdout=subprocess.PIPE)
-                     .stdout.split()[1])
+        return float(capture([tool("dw_bench_blake3")]).split()[1])
 
     speeds = []
-
-    times = {name: [] for name in cases}
-    cpu_times = {name: [] for name in cases}
     for r in range(args.runs):
-        for name, cmd in cases.items():
-            seconds, _ = run(cmd, cpu=cpu_times[name])
-            times[name].append(seconds)
-        if "dupes" in only:
+        for name, case in cases.items():
+            if case.runs is not None and r >= case.runs:
+                continue
+            if case.prepare:
+                case.prepare()
+            wall, cpu, rss, _, _ = run_measured(case.cmd)
+            case.wall.append(wall)
+            case.cpu.append(cpu)
+            case.rss_kib.append(rss)
+            case.load.append(load())
+            print(f"    {name}: {wall:.3f} s, {rss / 1024:.0f} MB, load {case.load[-1]:.1f}", flush=True)
+            if case.after:
+                case.after()
+        if counters:
             speeds.append(blake3_speed())  # measured under the same load as the runs
-        print(f"  run {r + 1}/{args.runs} done", flush=True)
-    speed = median(speeds) if speeds else 0.0
+        print(f"  run {r + 1}/{args.runs} done (load average {load():.1f})", flush=True)
+    if "clean" in only:
+        shutil.rmtree(copy, ignore_errors=True)
+        shutil.rmtree(trash_home, ignore_errors=True)
+    speed = statistics.median(speeds) if speeds else 0.0
     if speeds:
         print(f"single-thread BLAKE3 (median of {len(speeds)}): {speed / 1e9:.2f} GB/s")
 
-    med = {name: median(values) for name, values in times.items()}
-    cpu = {name: median(values) for name, values in cpu_times.items()}
-    load = os.getloadavg()[0]
-    print(f"\nmedians in seconds (load average {load:.1f} on {os.cpu_count()} cores at the end):")
-    print(f"  {'case':22s} {'wall':>8s}   {'wall range':13s} {'CPU':>8s}")
-    for name in cases:
-        spread = f"{min(times[name]):.3f}-{max(times[name]):.3f}"
-        print(f"  {name:22s} {med[name]:8.3f}   {spread:13s} {cpu[name]:8.3f}")
-
-    print("\nratios:")
-
-    print("  (targets are judged on wall time; the CPU-time ratio is less sensitive to other load)")
+    med = {name: statistics.median(c.wall) for name, c in cases.items()}
+    cpu = {name: statistics.median(c.cpu) for name, c in cases.items()}
+    peak = {name: max(c.rss_kib) for name, c in cases.items()}
+    loads = {name: statistics.median(c.load) for name, c in cases.items()}
+    if cases:
+        print(f"\nmedians in seconds ({os.cpu_count()} cores; load average at the end of each run, median):")
+        print(f"  {'case':30s} {'wall':>8s}   {'wall range':13s} {'CPU':>8s} {'peak RSS':>10s}  load")
+        for name, c in cases.items():
+            spread = f"{min(c.wall):.3f}-{max(c.wall):.3f}"
+            print(f"  {name:30s} {med[name]:8.3f}   {spread:13s} {cpu[name]:8.3f} {peak[name] / 1024:8.0f} MB"
+                  f"  {loads[name]:.1f}")
 
     def ratio(label, ours, theirs, target=None):
         value = med[ours] / med[theirs]
-        by_cpu = cpu[ours] / cpu[theirs]
-        verdict = "" if target is None else f"(target <= {target}x) {'ok' if value <= target else 'MISSED'}"
-        print(f"  {label:42s} {value:5.2f}x wall  {by_cpu:5.2f}x CPU  {verdict}")
+        by_cpu = cpu[ours] / cpu[theirs] if cpu[theirs] else float("nan")
+        both = statistics.median(cases[ours].load + cases[theirs].load)
+        if target is not None:
+            verdicts.add(label, value, target, ours=f"{med[ours]:.3f} s", peer=f"{med[theirs]:.3f} s", load_avg=both)
+        else:
+            print(f"  {label:50s} {value:5.2f}x wall  {by_cpu:5.2f}x CPU  (no target)  load {both:.1f}")
 
+    if cases:
+        print("\nratios without a target:")
     if "dupes" in only:
-        ratio("engine / jdupes, mixed", "engine mixed", "jdupes mixed", 0.6)
-        ratio("engine / jdupes, big", "engine big", "jdupes big", 1.2)
         for label in ("mixed", "big"):
             ratio(f"engine / fdupes, {label}", f"engine {label}", f"fdupes {label}")
             ratio(f"engine / rmlint, {label}", f"engine {label}", f"rmlint {label}")
+        ratio("duplicate finder / jdupes, mixed (many small)", "engine mixed", "jdupes mixed", 0.35)
+        ratio("duplicate finder / jdupes, big (large files)", "engine big", "jdupes big", 0.8)
+        for label in ("mixed", "big"):
             floor = med[f"walker {label}"] + counters[label]["bytes_read"] / speed
             value = med[f"engine {label}"] / floor
-            print(f"  {'engine / (walk + hash floor), ' + label:42s} {value:5.2f}x wall  "
-                  f"(target <= 1.3x) {'ok' if value <= 1.3 else 'MISSED'}   floor {floor:.3f} s = walk "
-                  f"{med['walker ' + label]:.3f} + {counters[label]['bytes_read'] / 1e9:.2f} GB at "
-                  f"{speed / 1e9:.2f} GB/s")
+            print(f"  floor, {label}: {floor:.3f} s = walk {med['walker ' + label]:.3f} + "
+                  f"{counters[label]['bytes_read'] / 1e9:.2f} GB at {speed / 1e9:.2f} GB/s")
+            verdicts.add(f"duplicate finder / (walk + hash floor), {label}", value, 1.3, ours=f"{med['engine ' + label]:.3f} s",
+                         peer=f"{floor:.3f} s", load_avg=loads[f"engine {label}"])
+            verdicts.add(f"duplicate finder peak RSS / jdupes', {label}", peak[f"engine {label}"] / peak[f"jdupes {label}"],
+                         1.0, ours=f"{peak['engine ' + label] / 1024:.0f} MB",
+                         peer=f"{peak['jdupes ' + label] / 1024:.0f} MB", load_avg=loads[f"engine {label}"])
+    if "million" in only:
+        ratio("duplicate finder / jdupes, a million small files", "engine million", "jdupes million", 1.0)
+        verdicts.add("duplicate finder peak RSS / jdupes', a million files", peak["engine million"] / peak["jdupes million"],
+                     1.0, ours=f"{peak['engine million'] / 1024:.0f} MB", peer=f"{peak['jdupes million'] / 1024:.0f} MB",
+                     load_avg=loads["engine million"])
+        kept = counters["million"].get("rss_after_kib", 0)
+        verdicts.add("memory kept after the report, a million files", kept / 1024, 32, unit=" MB",
+                     ours=f"{kept / 1024:.0f} MB", peer=f"{peak['engine million'] / 1024:.0f} MB peak")
+    if "clean" in only:
+        ratio("permanent clean, 1,000 folders / rm -rf", "clean 1,000 folders", "rm -rf copy", 1.1)
+        ratio("permanent clean, 100,000 files / rm -rf", "clean 100,000 files", "rm -rf copy", 1.1)
+        ratio("clean to trash, 1,000 folders / gio trash", "clean to trash 1,000 folders", "gio trash 1,000 folders")
+    if "junk" in only:
+        ratio("junk scan, 300,000-file cache / du -s", "junk scan cache", "du -s cache", 1.1)
     if "large" in only:
-        ratio("large-files walk / find -size +50M", "large-files tree", "find -size tree", 1.1)
+        ratio("large-files scan / find -size +50M", "large-files tree", "find -size tree", 1.1)
+        ratio("large-files scan / gdu -n", "large-files tree", "gdu tree")
     if "walk" in only:
         ratio("walker / find -printf", "walker tree", "find -printf tree", 1.1)
+
+    if "window" in only:
+        window_figures(build, verdicts, max(args.runs, 5))
+    if "page" in only:
+        page_figures(build, verdicts)
+    verdicts.print()
     return 0
+
+
+def window_figures(build, verdicts, runs):
+    """The desktop window: start to first rendered page and the process tree's PSS (probe build,
+    under Xvfb with a private session bus, as the desktop suite runs it)."""
+    print("\nthe desktop window ...", flush=True)
+    out = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1600x1000x24", "dbus-run-session", "--",
+                          "/usr/bin/python3", os.path.join(HERE, "window_start.py"), build, str(runs)],
+                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    figures = {}
+    for line in out.stdout.splitlines():
+        print("  " + line)
+        if "=" in line and line.startswith("figure "):
+            key, value = line[len("figure "):].split("=", 1)
+            figures[key] = value.split()
+    if "start_s" not in figures:
+        verdicts.add("desktop window, start to first rendered page", None, 1.0, unit=" s")
+        return
+    start, low, high, load_avg = map(float, figures["start_s"])
+    pss, pss_low, pss_high = map(float, figures["pss_mb"])
+    verdicts.add("desktop window, start to first render (median)", start, 1.0, unit=" s",
+                 ours=f"{low:.2f}-{high:.2f} s", load_avg=load_avg)
+    verdicts.add("desktop window, process-tree PSS (median)", pss, 250, unit=" MB",
+                 ours=f"{pss_low:.0f}-{pss_high:.0f} MB", load_avg=load_avg)
+
+
+def page_figures(build, verdicts):
+    """The page with the largest reports, measured by the browser tests that hold them."""
+    print("\nthe page with the largest reports (browser tests) ...", flush=True)
+    env = dict(os.environ, PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD="1", DW_E2E_BUILD=build,
+               DW_E2E_SHELL=os.path.join(build, "src", "shell", "dustwick-web"), DW_E2E_CHROMIUM="/usr/bin/chromium",
+               DW_E2E_SCREENSHOTS=os.path.join(build, "e2e-screenshots"), DW_E2E_SCRATCH=os.path.join(build, "e2e-bench"))
+    out = subprocess.run(["npx", "vitest", "run", "--config", "e2e/vitest.config.ts", "e2e/folders.e2e.ts",
+                          "e2e/largest.e2e.ts"], cwd=os.path.join(ROOT, "ui"), env=env,
+                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    load_avg = load()
+    seen = False
+    for line in out.stdout.splitlines():
+        if "[perf]" not in line or "median" not in line:
+            continue
+        seen = True
+        figure = line.split("[perf] ", 1)[1].split(":")[0]
+        median = float(line.split("(median ")[1].split(" ms")[0])
+        verdicts.add(figure[:50], median, 100, unit=" ms", load_avg=load_avg)
+    if not seen:
+        print(out.stdout[-3000:])
+        verdicts.add("the page with the largest reports", None, 100, unit=" ms")
 
 
 if __name__ == "__main__":

@@ -1,5 +1,7 @@
 #!/bin/sh
-# Builds the benchmark programs and runs the driver: bench/run.sh [--runs N] [--only dupes,large,walk]
+# Builds the benchmark programs and runs the driver (see bench/README.md):
+#   bench/run.sh [--runs N] [--only dupes,million,large,walk,clean,junk,window,page] [--quick] [--data DIR]
+# The window and page figures need the page built (scripts/setup.sh does it once).
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
@@ -7,5 +9,6 @@ build=${DW_BUILD_DIR:-$root/build}
 if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
-cmake --build "$build" --target dw_bench_generate dw_bench_dupes dw_bench_large dw_bench_walk dw_bench_blake3
+cmake --build "$build" --target dw_bench_generate dw_bench_dupes dw_bench_large dw_bench_walk dw_bench_blake3 \
+    dw_bench_clean dw_bench_junk dustwick-desktop-probe dustwick-web
 exec python3 "$here/run.py" --build "$build" "$@"

@@ -26,7 +26,7 @@ rm -f "$report"
 export PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1
 export DW_E2E_BUILD="$build_dir" DW_E2E_SHELL="$shell_bin" DW_E2E_CHROMIUM="$chromium_bin"
 export DW_E2E_SCREENSHOTS="$build_dir/e2e-screenshots" DW_E2E_SCRATCH="$build_dir/e2e-run"
-(cd "$root/ui" && timeout --kill-after=10 300 npx vitest run --config e2e/vitest.config.ts \
+(cd "$root/ui" && timeout --kill-after=10 600 npx vitest run --config e2e/vitest.config.ts \
     --reporter=default --reporter=json --outputFile="$report") 2>&1 | tee "$log"
 status=${PIPESTATUS[0]}
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "duplicates/digest_buckets.hpp"
@@ -44,6 +47,42 @@ TEST(WasteOrder, StableLargestFirstAndCapped) {
     std::vector<std::string> order;
     for (const auto& g : groups) order.push_back(g.paths[0].string());
     EXPECT_EQ(order, (std::vector<std::string>{"g2", "g0", "g1", "g3"}));  // 300, then three of 100 in order
+}
+
+// Workers finish sizes in any order; what is kept is what a stable sort of every group in
+// (run, index) order keeps.
+TEST(MostWasteful, KeepsWhatTheStableOrderKeepsWhateverTheOfferOrder) {
+    // (bytes each, members, run, index)
+    const std::vector<std::tuple<std::uint64_t, std::size_t, std::size_t, std::size_t>> shapes{
+        {100, 2, 0, 0}, {50, 3, 0, 1}, {300, 2, 1, 0}, {100, 2, 2, 0}, {10, 2, 2, 1}, {100, 2, 3, 0}, {25, 5, 4, 0},
+    };
+    const auto make = [](const auto& shape) {
+        FoundGroup group;
+        group.bytes_each = std::get<0>(shape);
+        group.members.assign(std::get<1>(shape), 0);
+        group.run = std::get<2>(shape);
+        group.index = std::get<3>(shape);
+        return group;
+    };
+    const auto keys = [](const std::vector<FoundGroup>& groups) {
+        std::vector<std::pair<std::size_t, std::size_t>> out;
+        for (const auto& g : groups) out.emplace_back(g.run, g.index);
+        return out;
+    };
+    // 300; 100 (runs 0, 2, 3) and 25x5=100 (run 4) tied, in run order; 50x3=100 (run 0, index 1) after run 0's first.
+    const std::vector<std::pair<std::size_t, std::size_t>> all{{1, 0}, {0, 0}, {0, 1}, {2, 0}, {3, 0}, {4, 0}, {2, 1}};
+    std::vector<std::size_t> order(shapes.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    int permutations = 0;
+    do {
+        for (const std::size_t cap : {std::size_t{3}, std::size_t{7}, std::size_t{0}}) {
+            MostWasteful kept(cap);
+            for (const std::size_t i : order) kept.offer(make(shapes[i]));
+            const auto want = std::vector<std::pair<std::size_t, std::size_t>>(all.begin(), all.begin() + cap);
+            ASSERT_EQ(keys(kept.take_ordered()), want) << "cap " << cap << ", permutation " << permutations;
+        }
+        ++permutations;
+    } while (std::next_permutation(order.begin(), order.end()) && permutations < 500);
 }
 
 TEST(SizeRuns, SharedSizesInTheOrderTheWalkFirstMetThem) {

@@ -32,19 +32,22 @@ Expected<CleanSummary, TaskError> run_clean(const std::vector<stdfs::path>& path
         if (auto c = dw::fs::canonical_path(r)) canonical_roots.push_back(*c);
 
     CleanSummary summary;
+    // Entries come grouped by folder; both keep the last folder for the next entry.
+    dw::fs::CanonicalPaths resolver;
+    dw::fs::RemovalBatch remover;
     const std::uint64_t total = paths.size();
     std::uint64_t done = 0;
     for (const auto& path : paths) {
         if (cancel.load()) return fail(TaskError::cancelled());
         ++done;
-        auto canonical = dw::fs::canonical_path(path);
+        auto canonical = resolver.resolve(path);
         if (!canonical || !inside_any(*canonical, canonical_roots)) {
             ++summary.failed_count;
         } else {
             // From here on the resolved path is what is measured and removed.
             PathOutcome out;
             if (mode == CleanMode::Permanent) {
-                auto r = dw::fs::remove_permanently(*canonical);
+                auto r = remover.remove(*canonical);
                 out = {r.removed, r.freed_bytes};
             } else {
                 out = move_to_trash(*canonical, recycle_bin);

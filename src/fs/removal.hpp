@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <string>
 
 namespace dw::fs {
 
@@ -32,5 +34,24 @@ RemovalOutcome remove_tree_permanently(const std::filesystem::path& path);
 // unreadable entries skipped); for a file its size; 0 for a link, unreadable attributes, or a
 // path with a link in a folder above the entry.
 std::uint64_t measure_tree(const std::filesystem::path& path);
+
+// Removes entries one after another as remove_permanently does, keeping the folder of the last
+// one open: a clean of 100,000 files in 1,000 folders opens each folder once instead of walking
+// from the root again for every file. A folder is reached without following links when it is
+// first opened and is then held by its descriptor, so a link swapped in above it later changes
+// nothing. Pass canonical paths.
+class RemovalBatch {
+public:
+    RemovalBatch();
+    ~RemovalBatch();
+    RemovalBatch(const RemovalBatch&) = delete;
+    RemovalBatch& operator=(const RemovalBatch&) = delete;
+
+    RemovalOutcome remove(const std::filesystem::path& path);
+
+private:
+    struct OpenFolder;  // the system's handle of the last parent folder
+    std::unique_ptr<OpenFolder> folder_;
+};
 
 }  // namespace dw::fs

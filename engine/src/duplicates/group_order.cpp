@@ -27,3 +27,35 @@ void order_by_waste(std::vector<DuplicateGroup>& groups, std::size_t cap) {
 }
 
 }  // namespace dw::engine
+
+namespace dw::engine {
+namespace {
+
+// True when `a` comes before `b` in the report.
+bool reported_before(const FoundGroup& a, const FoundGroup& b) {
+    const std::uint64_t wa = a.waste(), wb = b.waste();
+    if (wa != wb) return wa > wb;
+    return a.run != b.run ? a.run < b.run : a.index < b.index;
+}
+
+}  // namespace
+
+void MostWasteful::offer(FoundGroup group) {
+    if (cap_ == 0) return;
+    if (heap_.size() == cap_) {
+        if (!reported_before(group, heap_.front())) return;
+        std::pop_heap(heap_.begin(), heap_.end(), reported_before);
+        heap_.pop_back();
+    }
+    heap_.push_back(std::move(group));
+    std::push_heap(heap_.begin(), heap_.end(), reported_before);
+}
+
+std::vector<FoundGroup> MostWasteful::take_ordered() {
+    std::vector<FoundGroup> kept = std::move(heap_);
+    heap_.clear();
+    std::sort(kept.begin(), kept.end(), reported_before);
+    return kept;
+}
+
+}  // namespace dw::engine

@@ -34,6 +34,24 @@ dw::Expected<std::filesystem::path, std::string> canonical_path(const std::files
     return std::filesystem::path(resolved.get());
 }
 
+dw::Expected<std::filesystem::path, std::string> CanonicalPaths::resolve(const std::filesystem::path& path) {
+    const std::filesystem::path name = path.filename();
+    if (name.empty() || name == "." || name == ".." || !path.is_absolute()) return canonical_path(path);
+    std::filesystem::path parent = path.parent_path();
+    if (!have_parent_ || parent != parent_text_) {
+        auto resolved = canonical_path(parent);
+        if (!resolved) return canonical_path(path);  // its own error
+        have_parent_ = true;
+        parent_text_ = std::move(parent);
+        canonical_parent_ = std::move(*resolved);
+    }
+    std::filesystem::path candidate = canonical_parent_ / name;
+    struct stat st;
+    if (::lstat(candidate.c_str(), &st) != 0) return dw::fail(std::string(std::strerror(errno)));
+    if (S_ISLNK(st.st_mode)) return canonical_path(path);
+    return candidate;
+}
+
 std::uint32_t current_user_id() { return ::geteuid(); }
 
 }  // namespace dw::fs

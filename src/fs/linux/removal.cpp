@@ -118,6 +118,32 @@ RemovalOutcome remove_tree_permanently(const std::filesystem::path& path) {
     return remove_checked(path, Expect::Folder);
 }
 
+struct RemovalBatch::OpenFolder {
+    std::string text;  // the parent's path, as the entries name it
+    linux_impl::UniqueFd fd;
+};
+
+RemovalBatch::RemovalBatch() = default;
+RemovalBatch::~RemovalBatch() = default;
+
+RemovalOutcome RemovalBatch::remove(const std::filesystem::path& path) {
+    const std::string name = path.filename().native();
+    // Only a plain last component names an entry of its parent folder.
+    if (name.empty() || name == "." || name == ".." || !path.is_absolute()) return remove_permanently(path);
+    const std::filesystem::path parent_text = path.parent_path();
+    if (!folder_ || folder_->text != parent_text.native()) {
+        folder_.reset();
+        linux_impl::ParentFolder parent;
+        if (!linux_impl::open_parent_folder(path, parent)) return {};
+        folder_ = std::make_unique<OpenFolder>(OpenFolder{parent_text.native(), std::move(parent.fd)});
+    }
+    const int fd = folder_->fd.get();
+    struct stat st;
+    if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
+    if (!S_ISDIR(st.st_mode)) return linux_impl::remove_non_folder_at(fd, name.c_str(), st);
+    return linux_impl::remove_tree_at(fd, name.c_str(), path.native(), {});
+}
+
 std::uint64_t measure_tree(const std::filesystem::path& path) {
     // Reached like removal reaches it, so a link swapped in above the entry measures nothing.
     linux_impl::ParentFolder parent;

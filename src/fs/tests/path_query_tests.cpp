@@ -110,6 +110,31 @@ TEST(PathQuery, LinksDirectoriesAndCanonicalForms) {
     EXPECT_FALSE(dw::fs::read_attributes(tree / "nothing").has_value());
 }
 
+// Many paths in a row resolve as canonical_path resolves each alone, whether or not the folder
+// before was the same one.
+TEST(PathQuery, CanonicalPathsInARowAgreeWithCanonicalPath) {
+    dw::testing::TempTree tree;
+    tree.file("real/a.txt", 1);
+    tree.file("real/b.txt", 1);
+    tree.file("other/c.txt", 1);
+    tree.link("via", tree / "real");
+    tree.link("real/to-c", tree / "other/c.txt");
+    tree.link("real/dangling", tree / "nothing");
+    const std::vector<std::filesystem::path> paths{
+        tree / "real/a.txt", tree / "real/b.txt",    tree / "real/to-c", tree / "real/missing", tree / "real/dangling",
+        tree / "via/a.txt",  tree / "other/c.txt",   tree / "via/b.txt", tree / "real/../other/c.txt",
+        tree / "via/.",      tree / "via/..",        "relative/x",       tree / "real/b.txt",
+    };
+    dw::fs::CanonicalPaths resolver;
+    for (const auto& path : paths) {
+        const auto alone = dw::fs::canonical_path(path);
+        const auto in_row = resolver.resolve(path);
+        ASSERT_EQ(in_row.has_value(), alone.has_value()) << path;
+        if (alone) EXPECT_EQ(*in_row, *alone) << path;
+        else EXPECT_EQ(in_row.error(), alone.error()) << path;
+    }
+}
+
 TEST(FileTime, WholeDaysUseHundredNanosecondTicks) {
     constexpr std::int64_t hour = 3'600'000'000'000;
     const std::int64_t now = 1'700'000'000'000'000'000;

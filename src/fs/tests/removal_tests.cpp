@@ -172,6 +172,47 @@ TEST(RemoveTree, PathSwappedForALinkAfterTheCheckDoesNotReachTheTarget) {
     EXPECT_TRUE(fs::exists(precious));
 }
 
+TEST(RemovalBatch, RemovesEntriesOfOneFolderAndTheNextAsRemovePermanentlyDoes) {
+    dw::testing::TempTree tree;
+    const fs::path a = tree.file("one/a.bin", 10);
+    const fs::path b = tree.file("one/b.bin", 20);
+    tree.file("one/sub/c.bin", 30);
+    const fs::path d = tree.file("two/d.bin", 40);
+    tree.link("one/link", tree / "two");
+    dw::fs::RemovalBatch batch;
+    const std::vector<std::pair<fs::path, RemovalOutcome>> cases{
+        {a, {true, 10}},
+        {b, {true, 20}},
+        {tree / "one/sub", {true, 30}},
+        {tree / "one/link", {true, 0}},  // the link goes, not what it points to
+        {tree / "one/missing", {false, 0}},
+        {d, {true, 40}},
+        {b, {false, 0}},  // back to a folder opened before, the entry already gone
+    };
+    for (const auto& [path, want] : cases) {
+        const RemovalOutcome got = batch.remove(path);
+        EXPECT_EQ(got.removed, want.removed) << path;
+        EXPECT_EQ(got.freed_bytes, want.freed_bytes) << path;
+    }
+    EXPECT_TRUE(fs::exists(tree / "two"));
+    EXPECT_TRUE(fs::is_empty(tree / "one"));
+}
+
+// The folder held open since its first entry: a link put in its place afterwards leads nowhere.
+TEST(RemovalBatch, FolderSwappedForALinkAfterItWasOpenedDoesNotReachTheTarget) {
+    dw::testing::TempTree tree;
+    dw::testing::TempTree outside;
+    const auto precious = outside.file("precious.bin", 64);
+    const fs::path first = tree.file("folder/first.bin", 1);
+    tree.file("folder/precious.bin", 2);
+    dw::fs::RemovalBatch batch;
+    EXPECT_TRUE(batch.remove(first).removed);
+    fs::rename(tree / "folder", tree / "moved");
+    fs::create_directory_symlink(outside.root(), tree / "folder");
+    batch.remove(tree / "folder/precious.bin");
+    EXPECT_TRUE(fs::exists(precious));
+}
+
 TEST(MeasureTree, SumsFilesBeneathWithoutFollowingLinks) {
     dw::testing::TempTree tree;
     dw::testing::TempTree outside;

@@ -1,0 +1,58 @@
+#!/usr/bin/env python3
+"""Starts the desktop program (probe build) RUNS times and prints how long each took from the
+process start to the first rendered page, where that time went, and the process tree's PSS right
+after the render. Run under Xvfb with a private session bus, as the desktop suite runs it:
+
+    xvfb-run -a dbus-run-session -- python3 bench/window_start.py BUILD_DIR [RUNS]
+
+Prints "figure start_s=MEDIAN MIN MAX LOAD" and "figure pss_mb=MEDIAN MIN MAX" at the end.
+"""
+import os
+import shutil
+import statistics
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), 'tests', 'desktop'))
+
+from harness.program import Program  # noqa: E402
+from run_desktop_suite import process_tree, pss_kib  # noqa: E402
+
+
+def main():
+    build = os.path.abspath(sys.argv[1])
+    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+    probe = os.path.join(build, 'tests', 'desktop', 'dustwick-desktop-probe')
+    work = tempfile.mkdtemp(prefix='dw-window-bench-')
+    starts, before_page, pss, loads = [], [], [], []
+    try:
+        for i in range(runs + 1):  # the first start only warms the page cache
+            program = Program(probe, work)
+            try:
+                document = program.wait_for(lambda r: r.get('kind') == 'document', 'the document', timeout=30)
+                rendered = program.wait_for(lambda r: r.get('kind') == 'rendered', 'the first render', timeout=30)
+                total = rendered['_seen'] - program.started
+                tree = sum(pss_kib(p) for p in process_tree(program.pid)) / 1024
+            finally:
+                program.proc.terminate()
+                program.proc.wait(10)
+            if i == 0:
+                continue
+            starts.append(total)
+            before_page.append(document['_seen'] - program.started)
+            pss.append(tree)
+            loads.append(os.getloadavg()[0])
+            print(f'run {i}: first render {total:.2f} s (document started at {before_page[-1]:.2f} s, '
+                  f'page {(rendered["at"] - document["at"]) / 1000:.2f} s from its first script to the render), '
+                  f'PSS {tree:.0f} MB, load {loads[-1]:.1f}', flush=True)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    print(f'figure start_s={statistics.median(starts):.3f} {min(starts):.3f} {max(starts):.3f} '
+          f'{statistics.median(loads):.1f}')
+    print(f'figure pss_mb={statistics.median(pss):.0f} {min(pss):.0f} {max(pss):.0f}')
+    print(f'figure document_s={statistics.median(before_page):.3f}')
+
+
+if __name__ == '__main__':
+    main()
