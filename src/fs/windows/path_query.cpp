@@ -48,6 +48,12 @@ dw::Expected<std::filesystem::path, std::string> canonical_path(const std::files
     }
 }
 
+// Each path is resolved in full: the handle-based resolution is cheap enough here that reusing
+// the parent is not worth a second code path.
+dw::Expected<std::filesystem::path, std::string> CanonicalPaths::resolve(const std::filesystem::path& path) {
+    return canonical_path(path);
+}
+
 // Windows has no numeric owner; every entry reports 0, and so does the process.
 std::uint32_t current_user_id() { return 0; }
 

@@ -157,4 +157,13 @@ std::uint64_t measure_tree(const std::filesystem::path& path) {
     return total;
 }
 
+// Each removal walks from the root again, as remove_permanently does; the folder is not kept open
+// between entries on Windows.
+struct RemovalBatch::OpenFolder {};
+
+RemovalBatch::RemovalBatch() = default;
+RemovalBatch::~RemovalBatch() = default;
+
+RemovalOutcome RemovalBatch::remove(const std::filesystem::path& path) { return remove_permanently(path); }
+
 }  // namespace dw::fs
