@@ -204,6 +204,9 @@ void generate_cache_million(const fs::path& root) {
     for (int d = 0; d < 200; ++d) {
         std::snprintf(name, sizeof name, "cache/big-app/shard%03d", d);
         fill_folder(root / name);
+    }
+}
+
 void generate_clean(const fs::path& root) {
     SplitMix rng{4};
     std::vector<unsigned char> buffer(1 << 16);
