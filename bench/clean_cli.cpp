@@ -1,7 +1,7 @@
 // Runs the clean routine over a list of paths and prints what it freed:
 //   dw_bench_clean permanent|trash ROOT LIST
 // LIST holds one path relative to ROOT per line; ROOT is the only folder the clean may act in.
-// Trash mode uses the desktop's trash (GIO), so XDG_DATA_HOME decides where it goes.
+// Trash mode uses the desktop's trash, so XDG_DATA_HOME decides where it goes.
 #include <atomic>
 #include <cstdio>
 #include <fstream>
@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "clean/clean_files.hpp"
-#include "platform/linux/gio_recycle_bin.hpp"
+#include "platform/environment.hpp"
+#include "platform/linux/freedesktop_trash.hpp"
+#include "platform/linux/xdg_known_folders.hpp"
 
 int main(int argc, char** argv) {
     if (argc != 4) {
@@ -26,7 +28,9 @@ int main(int argc, char** argv) {
     std::ifstream list(argv[3]);
     for (std::string line; std::getline(list, line);)
         if (!line.empty()) paths.push_back(root / line);
-    dw::GioRecycleBin bin;
+    dw::ProcessEnvironment environment;
+    dw::XdgKnownFolders folders(environment);
+    dw::FreedesktopTrash bin(folders);
     std::atomic<bool> stop{false};
     const auto summary = dw::run_clean(paths, *mode, {root}, &bin, stop, {});
     if (!summary) {
