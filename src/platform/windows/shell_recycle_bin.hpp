@@ -1,5 +1,6 @@
 // The Recycle Bin through the shell's file-operation object (IFileOperation), and through the
-// older SHFileOperationW where the object is not implemented (Wine), with the same flags.
+// older SHFileOperationW with the same flags where creating that object answers E_NOTIMPL, as
+// Wine's does.
 #pragma once
 
 #include "platform/recycle_bin.hpp"
