@@ -12,10 +12,12 @@ import shutil
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
+TIME = "/usr/bin/time"
 ALL_GROUPS = "dupes,million,large,walk,clean,junk,window,page"
 LARGE_MIN = 52_428_800
 # Which data sets each group needs.
@@ -36,24 +38,31 @@ class Case:
 
 
 def run_measured(cmd, capture=False):
-    """Runs a command; returns (wall seconds, CPU seconds, peak RSS in KiB, stdout, stderr)."""
-    start = time.perf_counter()
-    proc = subprocess.Popen(cmd, shell=isinstance(cmd, str),
-                            stdout=subprocess.PIPE if capture else subprocess.DEVNULL,
-                            stderr=subprocess.PIPE if capture else subprocess.DEVNULL)
-    out, err = proc.communicate() if capture else (b"", b"")
-    _, status, usage = os.wait4(proc.pid, 0) if not capture else (None, None, None)
+    """Runs a command; returns (wall seconds, CPU seconds, peak RSS in KiB, stdout, stderr).
+
+    Peak RSS comes from GNU time rather than from this driver's own wait4: a child forked from
+    Python keeps the driver's resident pages until it execs, and the kernel counts them in its
+    high-water mark, so every tool would read at least the driver's size."""
     if capture:
-        # communicate() reaped it; its usage is not available that way, and is not needed.
+        start = time.perf_counter()
+        proc = subprocess.run(cmd, shell=isinstance(cmd, str), capture_output=True)
         wall = time.perf_counter() - start
         if proc.returncode != 0:
-            raise subprocess.CalledProcessError(proc.returncode, cmd, out, err)
-        return wall, 0.0, 0, out, err
-    wall = time.perf_counter() - start
-    proc.returncode = os.waitstatus_to_exitcode(status)
-    if proc.returncode != 0:
-        raise subprocess.CalledProcessError(proc.returncode, cmd)
-    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss, b"", b""
+            raise subprocess.CalledProcessError(proc.returncode, cmd, proc.stdout, proc.stderr)
+        return wall, 0.0, 0, proc.stdout, proc.stderr
+    argv = ["sh", "-c", cmd] if isinstance(cmd, str) else list(cmd)
+    with tempfile.NamedTemporaryFile("r", prefix="dw-bench-rss-") as rss_file:
+        start = time.perf_counter()
+        proc = subprocess.Popen([TIME, "-f", "%M", "-o", rss_file.name, "--"] + argv,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        _, status, usage = os.wait4(proc.pid, 0)
+        wall = time.perf_counter() - start
+        proc.returncode = os.waitstatus_to_exitcode(status)
+        if proc.returncode != 0:
+            raise subprocess.CalledProcessError(proc.returncode, cmd)
+        lines = [line for line in rss_file.read().splitlines() if line.strip().isdigit()]
+        rss_kib = int(lines[-1]) if lines else usage.ru_maxrss
+    return wall, usage.ru_utime + usage.ru_stime, rss_kib, b"", b""
 
 
 def capture(cmd):
