@@ -13,45 +13,14 @@
 #include "duplicates/digest_buckets.hpp"
 #include "duplicates/group_order.hpp"
 #include "duplicates/memory_release.hpp"
+#include "duplicates/path_store.hpp"
 #include "duplicates/size_runs.hpp"
+#include "duplicates/split_walk.hpp"
 #include "fs/path_text.hpp"
-#include "fs/walk.hpp"
 
 namespace dw::engine {
 
 namespace {
-
-// Paths of the files the walk kept, back to back and NUL-terminated, so that a file costs no
-// allocation of its own until it turns out to have a twin. Blocks of a fixed size, so that a
-// million paths never need one large block copied as it grows.
-class PathStore {
-public:
-    std::size_t add(dw::fs::NativeView path) {
-        const std::size_t needed = path.size() + 1;
-        if (blocks_.empty() || used_ + needed > capacity_) {
-            // A path longer than a block gets a block of its own, so every path still starts
-            // within the first kBlockChars of its block.
-            capacity_ = std::max(kBlockChars, needed);
-            blocks_.emplace_back(new dw::fs::NativeChar[capacity_]);
-            used_ = 0;
-        }
-        dw::fs::NativeChar* at = blocks_.back().get() + used_;
-        std::copy(path.begin(), path.end(), at);
-        at[path.size()] = dw::fs::NativeChar{};
-        const std::size_t id = (blocks_.size() - 1) * kBlockChars + used_;
-        used_ += needed;
-        return id;
-    }
-    const dw::fs::NativeChar* c_str(std::size_t id) const { return blocks_[id / kBlockChars].get() + id % kBlockChars; }
-    dw::fs::NativeView view(std::size_t id) const { return dw::fs::NativeView(c_str(id)); }
-
-private:
-    static constexpr std::size_t kBlockChars = std::size_t{1} << 20;
-
-    std::vector<std::unique_ptr<dw::fs::NativeChar[]>> blocks_;
-    std::size_t used_ = 0;
-    std::size_t capacity_ = 0;
-};
 
 // What one worker reuses from size to size: its reader (and so its buffer) and its scratch lists.
 struct Worker {
@@ -80,16 +49,20 @@ public:
         }
     }
 
+    // The walk runs on every core too: listing folders is mostly the kernel's work, and on a
+    // tree of many small files it is most of the search.
     bool walk() {
-        return dw::fs::walk_tree(root_, dw::fs::WalkOrder::ParentsFirst, [&](const dw::fs::WalkItem& item) {
-            if (stopped()) return dw::fs::WalkControl::Stop;
-            if (item.is_error() || item.kind != dw::fs::EntryKind::File) return dw::fs::WalkControl::Continue;
-            if (item.size < kSmallestConsideredFile) return dw::fs::WalkControl::Continue;
-            ++scanned_;
-            if (scanned_ % kWalkProgressEvery == 0) report({DuplicatePhase::Walking, scanned_, 0, 0});
-            files_.push_back({item.size, paths_.add(item.path)});
-            return dw::fs::WalkControl::Continue;
-        });
+        SplitWalkOptions options;
+        options.threads = cores();
+        options.min_size = kSmallestConsideredFile;
+        options.progress_every = kWalkProgressEvery;
+        options.progress = [this](std::uint64_t kept) { report({DuplicatePhase::Walking, kept, 0, 0}); };
+        WalkedFiles walked;
+        if (!split_walk(root_, stop_, options, walked)) return false;
+        paths_ = std::move(walked.paths);
+        files_ = std::move(walked.files);
+        scanned_ = files_.size();
+        return true;
     }
 
     // Reads and hashes the files of shared sizes on one worker per core. Each worker takes whole
@@ -104,8 +77,7 @@ public:
         std::stable_sort(order_.begin(), order_.end(),
                          [&](std::size_t a, std::size_t b) { return cost(runs_[a]) > cost(runs_[b]); });
 
-        const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-        const std::size_t wanted = std::max<std::size_t>(1, std::min(cores, runs_.size()));
+        const std::size_t wanted = std::max<std::size_t>(1, std::min(cores(), runs_.size()));
         workers_.push_back(std::make_unique<Worker>(std::move(*first_reader_)));
         first_reader_.reset();
         // The root opened once already; should it fail now, fewer workers do the same work.
@@ -149,6 +121,8 @@ public:
     }
 
 private:
+    static std::size_t cores() { return std::max(1u, std::thread::hardware_concurrency()); }
+
     bool stopped() const { return stop_.load(std::memory_order_relaxed); }
 
     static std::uint64_t cost(const SizeRun& run) { return run.size * (run.end - run.begin); }
