@@ -308,7 +308,11 @@ describe('the folder tools in Chromium against dustwick-web', () => {
     await expect.poll(() => pathField(page).inputValue()).toBe(photos.folder);
     const reply = page.waitForResponse((r) => r.url().endsWith('/ipc/scan_duplicates'), { timeout: 60_000 });
     await chooser(page).getByRole('button', { name: 'Choose' }).click();
-    const body = (await (await reply).json()) as { ok?: DuplicateReport; error?: string };
+    const answered = await reply;
+    // Read here only once the page has drawn it: carrying the report over to the test takes the
+    // browser's time, and would be counted as the page's.
+    const drawn = await renderTime(page, 'scan_duplicates');
+    const body = (await answered.json()) as { ok?: DuplicateReport; error?: string };
     expect(body.error).toBeUndefined();
     const got = body.ok!;
 
@@ -320,7 +324,6 @@ describe('the folder tools in Chromium against dustwick-web', () => {
     const bySize = new Map(photos.sets.map((g) => [g.bytesEach, g.paths]));
     for (const g of got.groups) expect(g.paths, `set of ${g.bytesEach} bytes`).toEqual(bySize.get(g.bytesEach));
 
-    const drawn = await renderTime(page, 'scan_duplicates');
     expect(await page.locator('.dup-summary').textContent()).toBe(
       `Scanned ${count(copies + odd)} files in ${photos.folder}. 1,000 duplicate sets, ${formatBytes(wasted)} wasted.`,
     );

@@ -136,13 +136,15 @@ describe('the Disk Cleaner with its largest report in Chromium against dustwick-
     await page.locator('.home-card', { hasText: 'Disk Cleaner' }).click();
     const reply = page.waitForResponse((r) => r.url().endsWith('/ipc/scan_junk'), { timeout: 60_000 });
     await page.getByRole('button', { name: 'Scan this device' }).click();
-    const body = (await (await reply).json()) as { ok?: JunkReport; error?: string };
-    expect(body.error).toBeUndefined();
-    expect(body.ok!.categories.map((c) => [c.name, c.entries.length])).toEqual(NAMES.map((n) => [n, PER_CATEGORY]));
-
+    const answered = await reply;
     await expect.poll(() => page.evaluate(() => (window as unknown as { __largest: { painted: number } }).__largest.painted), {
       timeout: 30_000,
     }).not.toBeNaN();
+    // Read here only once the page has drawn it: carrying 80,000 entries over to the test takes the
+    // browser's time, and would be counted as the page's.
+    const body = (await answered.json()) as { ok?: JunkReport; error?: string };
+    expect(body.error).toBeUndefined();
+    expect(body.ok!.categories.map((c) => [c.name, c.entries.length])).toEqual(NAMES.map((n) => [n, PER_CATEGORY]));
     const rec = await page.evaluate(() => (window as unknown as { __largest: { parsed: number; painted: number } }).__largest);
     const drawn = [rec.painted - rec.parsed, await redraw(page), await redraw(page)];
 

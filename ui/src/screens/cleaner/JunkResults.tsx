@@ -1,4 +1,4 @@
-import { useCallback, useMemo, useState } from 'react';
+import { useCallback, useState } from 'react';
 import type { CleanMode, JunkCategory, JunkEntry, JunkReport } from '../../bridge/records';
 import { BreakdownDonut } from '../../components/BreakdownDonut';
 import { CleanDialog } from '../../components/CleanDialog';
@@ -8,7 +8,6 @@ import type { CleanProgress } from '../../frame/useCleanRuns';
 import { CategoryRow } from './CategoryRow';
 import {
   categorySelection,
-  entryBytes,
   initialSelection,
   selectedCategoryBytes,
   selectedCount,
@@ -34,14 +33,13 @@ export function JunkResults({ report, defaultMode, cleaning, onClean, onRescan }
   const [openIds, setOpenIds] = useState<ReadonlySet<string>>(() => new Set());
   // The paths the open clean dialog would clean; null while it is closed.
   const [toClean, setToClean] = useState<string[] | null>(null);
-  const allBytes = useMemo(() => report.categories.map(entryBytes), [report]);
   let amount = 0;
   let count = 0;
-  report.categories.forEach((category, i) => {
+  for (const category of report.categories) {
     const picked = categorySelection(selected, category);
-    amount += selectedCategoryBytes(picked, allBytes[i]);
+    amount += selectedCategoryBytes(category, picked);
     count += selectedCount(category, picked);
-  });
+  }
 
   // Stable across renders, so a category whose own part did not change is not drawn again.
   const toggleOpen = useCallback(

@@ -3,7 +3,6 @@ import { category, entry, junkReport } from '../../testing/fakeBackend';
 import {
   categorySelection,
   categoryState,
-  entryBytes,
   initialSelection,
   selectedCategoryBytes,
   selectedPaths,
@@ -42,7 +41,7 @@ describe('junk selection', () => {
     const selection = tick(initialSelection(report), caches, ...clicks);
     const picked = categorySelection(selection, caches);
     expect(categoryState(caches, picked)).toBe(state);
-    expect(selectedCategoryBytes(picked, entryBytes(caches))).toBe(bytes);
+    expect(selectedCategoryBytes(caches, picked)).toBe(bytes);
     expect(selectedPaths(report, selection)).toEqual(paths);
   });
 

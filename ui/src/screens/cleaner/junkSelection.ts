@@ -43,16 +43,9 @@ export function selectedCount(category: JunkCategory, picked: CategorySelection)
   return picked.all ? category.entries.length - picked.flipped.size : picked.flipped.size;
 }
 
-/** The sum of all of a category's entry sizes, which its selected amount is taken from. */
-export function entryBytes(category: JunkCategory): number {
-  let sum = 0;
-  for (const entry of category.entries) sum += entry.bytes;
-  return sum;
-}
-
-/** The selected entries' bytes, given the category's `entryBytes`. */
-export function selectedCategoryBytes(picked: CategorySelection, allBytes: number): number {
-  return picked.all ? allBytes - picked.flippedBytes : picked.flippedBytes;
+/** The selected entries' bytes; the back end gives a category's total as the sum of its entries'. */
+export function selectedCategoryBytes(category: JunkCategory, picked: CategorySelection): number {
+  return picked.all ? category.totalBytes - picked.flippedBytes : picked.flippedBytes;
 }
 
 export function categoryState(category: JunkCategory, picked: CategorySelection): CheckState {
