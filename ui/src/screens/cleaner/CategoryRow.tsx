@@ -1,4 +1,4 @@
-import { memo } from 'react';
+import { memo, useDeferredValue } from 'react';
 import type { JunkCategory, JunkEntry } from '../../bridge/records';
 import { CheckBox } from '../../components/CheckBox';
 import { categoryColour, countOf, formatBytes, formatCount } from '../../format/format';
@@ -7,6 +7,8 @@ import { categoryState, isSelected, type CategorySelection } from './junkSelecti
 
 /** However many entries a category has, at most this many rows are drawn. */
 export const SHOWN_ENTRIES = 200;
+/** Rows drawn in the frame that opens a category: more than a screenful. */
+const FIRST_ROWS = 30;
 
 interface CategoryRowProps {
   category: JunkCategory;
@@ -47,9 +49,10 @@ export const CategoryRow = memo(function CategoryRow(props: CategoryRowProps) {
       {open && (
         <div className="cat-entries">
           {category.entries.length === 0 && <div className="cat-note">Nothing found in this category.</div>}
-          {category.entries.slice(0, SHOWN_ENTRIES).map((entry) => (
-            <EntryRow key={entry.path} category={category} entry={entry} selected={isSelected(picked, entry)} onToggle={onToggleEntry} />
-          ))}
+          <EntryRows category={category} from={0} to={FIRST_ROWS} picked={picked} onToggle={onToggleEntry} />
+          {category.entries.length > FIRST_ROWS && (
+            <LaterRows category={category} from={FIRST_ROWS} to={SHOWN_ENTRIES} picked={picked} onToggle={onToggleEntry} />
+          )}
           {hidden > 0 && (
             <div className="cat-note">{`…and ${formatCount(hidden)} more (still included when the category is selected)`}</div>
           )}
@@ -58,3 +61,27 @@ export const CategoryRow = memo(function CategoryRow(props: CategoryRowProps) {
     </div>
   );
 });
+
+interface EntryRowsProps {
+  category: JunkCategory;
+  from: number;
+  to: number;
+  picked: CategorySelection;
+  onToggle: (category: JunkCategory, entry: JunkEntry) => void;
+}
+
+function EntryRows({ category, from, to, picked, onToggle }: EntryRowsProps) {
+  return category.entries
+    .slice(from, to)
+    .map((entry) => <EntryRow key={entry.path} category={category} entry={entry} selected={isSelected(picked, entry)} onToggle={onToggle} />);
+}
+
+/**
+ * The rows below the first screenful: the frame that opens the category shows
+ * it without them, and they follow in a render of their own that input may
+ * interrupt, so a click answers at once however slow the machine.
+ */
+function LaterRows(props: EntryRowsProps) {
+  const ready = useDeferredValue(true, false);
+  return ready ? <EntryRows {...props} /> : null;
+}
