@@ -380,7 +380,8 @@ def main():
     if "window" in only:
         window_figures(build, verdicts, max(args.runs, 5))
     if "page" in only:
-        page_figures(build, verdicts)
+        # Each run of the two suites takes a minute or two: three are enough for a median.
+        page_figures(build, verdicts, min(args.runs, 3))
     verdicts.print()
     return 0
 
@@ -409,28 +410,37 @@ def window_figures(build, verdicts, runs):
                  ours=f"{pss_low:.0f}-{pss_high:.0f} MB", load_avg=load_avg)
 
 
-def page_figures(build, verdicts):
-    """The page with the largest reports, measured by the browser tests that hold them."""
+def page_figures(build, verdicts, runs):
+    """The page with the largest reports, measured by the browser tests that hold them: each figure
+    is the median over `runs` runs of the median a test prints, with the range beside it."""
     print("\nthe page with the largest reports (browser tests) ...", flush=True)
     env = dict(os.environ, PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD="1", DW_E2E_BUILD=build,
                DW_E2E_SHELL=os.path.join(build, "src", "shell", "dustwick-web"), DW_E2E_CHROMIUM="/usr/bin/chromium",
                DW_E2E_SCREENSHOTS=os.path.join(build, "e2e-screenshots"), DW_E2E_SCRATCH=os.path.join(build, "e2e-bench"))
-    out = subprocess.run(["npx", "vitest", "run", "--config", "e2e/vitest.config.ts", "e2e/folders.e2e.ts",
-                          "e2e/largest.e2e.ts"], cwd=os.path.join(ROOT, "ui"), env=env,
-                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-    load_avg = load()
-    seen = False
-    for line in out.stdout.splitlines():
-        if "[perf]" not in line or "median" not in line:
-            continue
-        seen = True
-        figure = line.split("[perf] ", 1)[1].split(":")[0]
-        median = float(line.split("(median ")[1].split(" ms")[0])
-        verdicts.add(figure[:50], median, 100, unit=" ms", load_avg=load_avg)
-    if not seen:
-        print(out.stdout[-3000:])
+    medians, loads = {}, []
+    for run in range(runs):
+        out = subprocess.run(["npx", "vitest", "run", "--config", "e2e/vitest.config.ts", "e2e/folders.e2e.ts",
+                              "e2e/largest.e2e.ts"], cwd=os.path.join(ROOT, "ui"), env=env,
+                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        loads.append(load())
+        seen = False
+        for line in out.stdout.splitlines():
+            if "[perf]" not in line or "median" not in line:
+                continue
+            seen = True
+            print("  " + line.split("[perf] ", 1)[1])
+            # The figure's name without the note in brackets on how it was taken.
+            figure = line.split("[perf] ", 1)[1].split(":")[0].split(" (")[0]
+            medians.setdefault(figure, []).append(float(line.split("(median ")[1].split(" ms")[0]))
+        if not seen:
+            print(out.stdout[-3000:])
+    if not medians:
         verdicts.add("the page with the largest reports", None, 100, unit=" ms")
-
+        return
+    load_avg = statistics.median(loads)
+    for figure, values in medians.items():
+        verdicts.add(figure, statistics.median(values), 100, unit=" ms", load_avg=load_avg,
+                     ours=f"{min(values):.0f}-{max(values):.0f} ms")
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -169,6 +169,11 @@ function report(figure: string, values: number[]) {
   expect(median, figure).toBeLessThan(5 * TARGET_MS);
 }
 
+/** Prints one figure of a single sample, not asserted: one cold run is too noisy to fail on. */
+function note(figure: string, value: number) {
+  console.log(`[perf] ${figure}: ${value.toFixed(0)} ms (median ${value.toFixed(0)} ms, target ${TARGET_MS} ms)`);
+}
+
 describe('the folder tools in Chromium against dustwick-web', () => {
   it('Large & Old Files: chooses a folder in the page, filters, selects the videos and moves them to the trash', async () => {
     let media = { folder: '', files: [] as ReturnType<typeof addLargeFiles>['files'] };
@@ -236,6 +241,7 @@ describe('the folder tools in Chromium against dustwick-web', () => {
       }
     }
     const redrawn = [await redraw(page, 'Large & Old Files', '.large-results'), await redraw(page, 'Large & Old Files', '.large-results')];
+    note('Large & Old Files, 500 files: results drawn after the scan (the first time, from the reply read)', drawn);
     report('Large & Old Files, 500 files: results drawn (after the reply was read, then coming back to the screen twice)', [drawn, ...redrawn]);
     report('Large & Old Files, 500 files: a tick shown', ticks);
 
@@ -344,6 +350,7 @@ describe('the folder tools in Chromium against dustwick-web', () => {
       }
     }
     const redrawn = [await redraw(page, 'Duplicate Finder', '.dup-results'), await redraw(page, 'Duplicate Finder', '.dup-results')];
+    note('Duplicate Finder, 1,000 sets of up to 50 copies: results drawn after the scan (the first time, from the reply read)', drawn);
     report('Duplicate Finder, 1,000 sets of up to 50 copies: results drawn (after the reply was read, then coming back to the screen twice)', [drawn, ...redrawn]);
     report('Duplicate Finder, 1,000 sets of up to 50 copies: a tick shown', ticks);
 

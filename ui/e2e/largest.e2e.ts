@@ -122,6 +122,11 @@ function report(figure: string, values: number[]) {
   expect(median, figure).toBeLessThan(5 * TARGET_MS);
 }
 
+/** Prints one figure of a single sample, not asserted: one cold run is too noisy to fail on. */
+function note(figure: string, value: number) {
+  console.log(`[perf] ${figure}: ${value.toFixed(0)} ms (median ${value.toFixed(0)} ms, target ${TARGET_MS} ms)`);
+}
+
 describe('the Disk Cleaner with its largest report in Chromium against dustwick-web', () => {
   it('draws 4 categories of 20,000 entries, opens them and answers ticks in time', async () => {
     const fx = makeHome(join(SCRATCH, 'home'));
@@ -161,6 +166,7 @@ describe('the Disk Cleaner with its largest report in Chromium against dustwick-
       await page.screenshot({ path: join(SHOTS, `largest-category-${c + 1}.png`) });
       opened.push(await timedClick(page, '.cat-head .cat-name', c));
     }
+    note('Disk Cleaner, 4 categories of 20,000: results drawn after the scan (the first time, from the reply read)', drawn[0]);
     report('Disk Cleaner, 4 categories of 20,000: results drawn (after the reply was read, then coming back to the screen twice)', drawn);
     report('Disk Cleaner, 4 categories of 20,000: a category opened or closed', opened);
     report('Disk Cleaner, 4 categories of 20,000: a tick shown', ticks);
