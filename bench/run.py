@@ -8,6 +8,7 @@ GROUPS (comma-separated): dupes, million, large, walk, clean, junk, window, page
 """
 import argparse
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -165,7 +166,7 @@ def main():
     if args.quick:
         args.runs = 1
         only -= {"window", "page"}
-    build, data = args.build, os.path.abspath(args.data)
+    build, data = os.path.abspath(args.build), os.path.abspath(args.data)
     tool = lambda name: os.path.join(build, "bench", name)
     ensure_data(data, build, sorted({n for g in only for n in NEEDS.get(g, ())}))
     path = lambda name: os.path.join(data, name)
@@ -410,6 +411,10 @@ def window_figures(build, verdicts, runs):
                  ours=f"{pss_low:.0f}-{pss_high:.0f} MB", load_avg=load_avg)
 
 
+# "[perf] {figure}: {values} ms (median {m} ms, target …)"; the figure's name may hold colons too.
+PERF_LINE = re.compile(r"\[perf\] (.*): [\d, ]+ ms \(median (\d+) ms")
+
+
 def page_figures(build, verdicts, runs):
     """The page with the largest reports, measured by the browser tests that hold them: each figure
     is the median over `runs` runs of the median a test prints, with the range beside it."""
@@ -425,13 +430,14 @@ def page_figures(build, verdicts, runs):
         loads.append(load())
         seen = False
         for line in out.stdout.splitlines():
-            if "[perf]" not in line or "median" not in line:
+            found = PERF_LINE.search(line)
+            if not found:
                 continue
             seen = True
             print("  " + line.split("[perf] ", 1)[1])
             # The figure's name without the note in brackets on how it was taken.
-            figure = line.split("[perf] ", 1)[1].split(":")[0].split(" (")[0]
-            medians.setdefault(figure, []).append(float(line.split("(median ")[1].split(" ms")[0]))
+            figure = found.group(1).split(" (")[0]
+            medians.setdefault(figure, []).append(float(found.group(2)))
         if not seen:
             print(out.stdout[-3000:])
     if not medians:
