@@ -144,11 +144,12 @@ class Verdicts:
 
     def print(self):
         print("\nfigures (ratios are wall-time medians of one interleaved run; measured under the load shown):")
-        print(f"  {'figure':50s} {'ours':>12s} {'peer':>12s} {'value':>9s} {'target':>9s}  verdict  load")
+        width = max([50] + [len(row[0]) for row in self.rows])
+        print(f"  {'figure':{width}s} {'ours':>12s} {'peer':>12s} {'value':>9s} {'target':>9s}  verdict  load")
         for figure, ours, peer, value, unit, target, verdict, load_avg in self.rows:
             shown = "-" if value is None else f"{value:.2f}{unit}"
             load_text = "" if load_avg is None else f"{load_avg:.1f}"
-            print(f"  {figure:50s} {ours:>12s} {peer:>12s} {shown:>9s} {'<= ' + format(target, 'g') + unit:>9s}"
+            print(f"  {figure:{width}s} {ours:>12s} {peer:>12s} {shown:>9s} {'<= ' + format(target, 'g') + unit:>9s}"
                   f"  {verdict:7s}  {load_text}")
 
 
