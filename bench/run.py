@@ -8,6 +8,7 @@ GROUPS (comma-separated): dupes, million, large, walk, clean, junk, window, page
 """
 import argparse
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -143,11 +144,12 @@ class Verdicts:
 
     def print(self):
         print("\nfigures (ratios are wall-time medians of one interleaved run; measured under the load shown):")
-        print(f"  {'figure':50s} {'ours':>12s} {'peer':>12s} {'value':>9s} {'target':>9s}  verdict  load")
+        width = max([50] + [len(row[0]) for row in self.rows])
+        print(f"  {'figure':{width}s} {'ours':>12s} {'peer':>12s} {'value':>9s} {'target':>9s}  verdict  load")
         for figure, ours, peer, value, unit, target, verdict, load_avg in self.rows:
             shown = "-" if value is None else f"{value:.2f}{unit}"
             load_text = "" if load_avg is None else f"{load_avg:.1f}"
-            print(f"  {figure:50s} {ours:>12s} {peer:>12s} {shown:>9s} {'<= ' + format(target, 'g') + unit:>9s}"
+            print(f"  {figure:{width}s} {ours:>12s} {peer:>12s} {shown:>9s} {'<= ' + format(target, 'g') + unit:>9s}"
                   f"  {verdict:7s}  {load_text}")
 
 
@@ -165,7 +167,7 @@ def main():
     if args.quick:
         args.runs = 1
         only -= {"window", "page"}
-    build, data = args.build, os.path.abspath(args.data)
+    build, data = os.path.abspath(args.build), os.path.abspath(args.data)
     tool = lambda name: os.path.join(build, "bench", name)
     ensure_data(data, build, sorted({n for g in only for n in NEEDS.get(g, ())}))
     path = lambda name: os.path.join(data, name)
@@ -380,7 +382,8 @@ def main():
     if "window" in only:
         window_figures(build, verdicts, max(args.runs, 5))
     if "page" in only:
-        page_figures(build, verdicts)
+        # Each run of the two suites takes a minute or two: three are enough for a median.
+        page_figures(build, verdicts, min(args.runs, 3))
     verdicts.print()
     return 0
 
@@ -409,28 +412,42 @@ def window_figures(build, verdicts, runs):
                  ours=f"{pss_low:.0f}-{pss_high:.0f} MB", load_avg=load_avg)
 
 
-def page_figures(build, verdicts):
-    """The page with the largest reports, measured by the browser tests that hold them."""
+# "[perf] {figure}: {values} ms (median {m} ms, target …)"; the figure's name may hold colons too.
+PERF_LINE = re.compile(r"\[perf\] (.*): [\d, ]+ ms \(median (\d+) ms")
+
+
+def page_figures(build, verdicts, runs):
+    """The page with the largest reports, measured by the browser tests that hold them: each figure
+    is the median over `runs` runs of the median a test prints, with the range beside it."""
     print("\nthe page with the largest reports (browser tests) ...", flush=True)
     env = dict(os.environ, PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD="1", DW_E2E_BUILD=build,
                DW_E2E_SHELL=os.path.join(build, "src", "shell", "dustwick-web"), DW_E2E_CHROMIUM="/usr/bin/chromium",
                DW_E2E_SCREENSHOTS=os.path.join(build, "e2e-screenshots"), DW_E2E_SCRATCH=os.path.join(build, "e2e-bench"))
-    out = subprocess.run(["npx", "vitest", "run", "--config", "e2e/vitest.config.ts", "e2e/folders.e2e.ts",
-                          "e2e/largest.e2e.ts"], cwd=os.path.join(ROOT, "ui"), env=env,
-                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-    load_avg = load()
-    seen = False
-    for line in out.stdout.splitlines():
-        if "[perf]" not in line or "median" not in line:
-            continue
-        seen = True
-        figure = line.split("[perf] ", 1)[1].split(":")[0]
-        median = float(line.split("(median ")[1].split(" ms")[0])
-        verdicts.add(figure[:50], median, 100, unit=" ms", load_avg=load_avg)
-    if not seen:
-        print(out.stdout[-3000:])
+    medians, loads = {}, []
+    for run in range(runs):
+        out = subprocess.run(["npx", "vitest", "run", "--config", "e2e/vitest.config.ts", "e2e/folders.e2e.ts",
+                              "e2e/largest.e2e.ts"], cwd=os.path.join(ROOT, "ui"), env=env,
+                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        loads.append(load())
+        seen = False
+        for line in out.stdout.splitlines():
+            found = PERF_LINE.search(line)
+            if not found:
+                continue
+            seen = True
+            print("  " + line.split("[perf] ", 1)[1])
+            # The figure's name without the note in brackets on how it was taken.
+            figure = found.group(1).split(" (")[0]
+            medians.setdefault(figure, []).append(float(found.group(2)))
+        if not seen:
+            print(out.stdout[-3000:])
+    if not medians:
         verdicts.add("the page with the largest reports", None, 100, unit=" ms")
-
+        return
+    load_avg = statistics.median(loads)
+    for figure, values in medians.items():
+        verdicts.add(figure, statistics.median(values), 100, unit=" ms", load_avg=load_avg,
+                     ours=f"{min(values):.0f}-{max(values):.0f} ms")
 
 if __name__ == "__main__":
     sys.exit(main())

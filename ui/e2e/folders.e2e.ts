@@ -5,53 +5,25 @@
 // search. It also prints how long the biggest reports take to draw and to
 // answer a tick.
 
-import { mkdirSync, rmSync, statfsSync } from 'node:fs';
+import { rmSync, statfsSync } from 'node:fs';
 import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import type { BrowserContext, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 import type { DuplicateReport, LargeFilesReport } from '../src/bridge/records';
 import { fileName, formatBytes } from '../src/format/format';
-import { guardCleans, launchBrowser, type CleanGuard } from './browser';
+import { guardCleans, type CleanGuard } from './browser';
 import { exists, trashContents } from './disk';
 import { insideFixture } from './fixture';
 import { addDuplicates, addLargeFiles, addSlowDuplicates, makeHome, type FolderFixture } from './folderFixture';
-import { startShell, type RunningShell } from './shell';
-
-const UI = fileURLToPath(new URL('..', import.meta.url));
-const BUILD = process.env.DW_E2E_BUILD ?? join(UI, '..', 'build');
-const SHELL = process.env.DW_E2E_SHELL ?? join(BUILD, 'src/shell/dustwick-web');
-const SHOTS = process.env.DW_E2E_SCREENSHOTS ?? join(BUILD, 'e2e-screenshots');
-const SCRATCH = join(process.env.DW_E2E_SCRATCH ?? join(BUILD, 'e2e-run'), 'folders');
+import { note, report } from './perf';
+import type { RunningShell } from './shell';
+import { browserSuite } from './suite';
 
 const TMPFS_MAGIC = 0x01021994;
-/** The page should draw a report and answer a tick within this; the tests fail only at five times it. */
-const TARGET_MS = 100;
 const count = (n: number) => n.toLocaleString('en-US');
 const sum = (xs: { bytes: number }[]) => xs.reduce((s, x) => s + x.bytes, 0);
 
-let context: BrowserContext;
-const running: RunningShell[] = [];
-
-beforeAll(async () => {
-  rmSync(SCRATCH, { recursive: true, force: true });
-  mkdirSync(SHOTS, { recursive: true });
-  try {
-    context = await launchBrowser(SCRATCH);
-  } catch (err) {
-    console.warn(`[setup] Chromium did not start (${(err as Error).message.split('\n')[0]}); trying once more`);
-    rmSync(join(SCRATCH, 'chromium-profile'), { recursive: true, force: true });
-    context = await launchBrowser(SCRATCH);
-  }
-});
-
-afterEach(async () => {
-  await Promise.all(running.splice(0).map((s) => s.stop()));
-});
-
-afterAll(async () => {
-  await context?.close();
-}, 30_000);
+const suite = browserSuite('folders');
 
 interface Timings {
   /** When each scan command's reply began to arrive, */
@@ -101,12 +73,11 @@ interface Run {
 
 async function begin(name: string, fill: (fx: FolderFixture) => void): Promise<Run> {
   const made = Date.now();
-  const fx = makeHome(join(SCRATCH, name));
+  const fx = makeHome(join(suite.scratch, name));
   fill(fx);
   console.log(`[${name}] fixture made in ${Date.now() - made} ms`);
-  const shell = await startShell(SHELL, fx);
-  running.push(shell);
-  const page = await context.newPage();
+  const shell = await suite.startShell(fx);
+  const page = await suite.context.newPage();
   await page.addInitScript(recordTimings);
   const guard = await guardCleans(page, fx);
   await page.goto(shell.url);
@@ -114,7 +85,7 @@ async function begin(name: string, fill: (fx: FolderFixture) => void): Promise<R
   return { page, fx, shell, guard };
 }
 
-const shot = (page: Page, name: string) => page.screenshot({ path: join(SHOTS, `${name}.png`) });
+const shot = suite.shot;
 const chooser = (page: Page) => page.getByRole('dialog', { name: 'Choose a folder' });
 const pathField = (page: Page) => page.getByRole('textbox', { name: 'Folder path' });
 const optionTexts = (page: Page) => chooser(page).getByRole('option').allTextContents();
@@ -159,14 +130,6 @@ function redraw(page: Page, screen: string, results: string): Promise<number> {
     },
     [screen, results],
   );
-}
-
-/** Prints every figure; fails only when the median misses five times the target, so a busy machine's spike does not. */
-function report(figure: string, values: number[]) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const median = sorted[sorted.length >> 1];
-  console.log(`[perf] ${figure}: ${values.map((v) => v.toFixed(0)).join(', ')} ms (median ${median.toFixed(0)} ms, target ${TARGET_MS} ms)`);
-  expect(median, figure).toBeLessThan(5 * TARGET_MS);
 }
 
 describe('the folder tools in Chromium against dustwick-web', () => {
@@ -236,6 +199,7 @@ describe('the folder tools in Chromium against dustwick-web', () => {
       }
     }
     const redrawn = [await redraw(page, 'Large & Old Files', '.large-results'), await redraw(page, 'Large & Old Files', '.large-results')];
+    note('Large & Old Files, 500 files: results drawn after the scan (the first time, from the reply read)', drawn);
     report('Large & Old Files, 500 files: results drawn (after the reply was read, then coming back to the screen twice)', [drawn, ...redrawn]);
     report('Large & Old Files, 500 files: a tick shown', ticks);
 
@@ -308,7 +272,11 @@ describe('the folder tools in Chromium against dustwick-web', () => {
     await expect.poll(() => pathField(page).inputValue()).toBe(photos.folder);
     const reply = page.waitForResponse((r) => r.url().endsWith('/ipc/scan_duplicates'), { timeout: 60_000 });
     await chooser(page).getByRole('button', { name: 'Choose' }).click();
-    const body = (await (await reply).json()) as { ok?: DuplicateReport; error?: string };
+    const answered = await reply;
+    // Read here only once the page has drawn it: carrying the report over to the test takes the
+    // browser's time, and would be counted as the page's.
+    const drawn = await renderTime(page, 'scan_duplicates');
+    const body = (await answered.json()) as { ok?: DuplicateReport; error?: string };
     expect(body.error).toBeUndefined();
     const got = body.ok!;
 
@@ -320,7 +288,6 @@ describe('the folder tools in Chromium against dustwick-web', () => {
     const bySize = new Map(photos.sets.map((g) => [g.bytesEach, g.paths]));
     for (const g of got.groups) expect(g.paths, `set of ${g.bytesEach} bytes`).toEqual(bySize.get(g.bytesEach));
 
-    const drawn = await renderTime(page, 'scan_duplicates');
     expect(await page.locator('.dup-summary').textContent()).toBe(
       `Scanned ${count(copies + odd)} files in ${photos.folder}. 1,000 duplicate sets, ${formatBytes(wasted)} wasted.`,
     );
@@ -341,6 +308,7 @@ describe('the folder tools in Chromium against dustwick-web', () => {
       }
     }
     const redrawn = [await redraw(page, 'Duplicate Finder', '.dup-results'), await redraw(page, 'Duplicate Finder', '.dup-results')];
+    note('Duplicate Finder, 1,000 sets of up to 50 copies: results drawn after the scan (the first time, from the reply read)', drawn);
     report('Duplicate Finder, 1,000 sets of up to 50 copies: results drawn (after the reply was read, then coming back to the screen twice)', [drawn, ...redrawn]);
     report('Duplicate Finder, 1,000 sets of up to 50 copies: a tick shown', ticks);
 

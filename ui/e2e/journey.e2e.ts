@@ -3,23 +3,17 @@
 // a category opened → clean (to the trash, and in another run permanently) →
 // the cleaning summary → the files really gone.
 
-import { mkdirSync, rmSync, statfsSync } from 'node:fs';
+import { rmSync, statfsSync } from 'node:fs';
 import { join, relative } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import type { BrowserContext, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 import type { JunkReport } from '../src/bridge/records';
 import { formatBytes, spaceEquivalents } from '../src/format/format';
-import { guardCleans, launchBrowser, openPage, pageRecord, type CleanGuard } from './browser';
+import { guardCleans, openPage, pageRecord, type CleanGuard } from './browser';
 import { exists, sizeOnDisk, trashContents } from './disk';
 import { insideFixture, makeFixture, type CategoryId, type Fixture, type JunkItem } from './fixture';
-import { startShell, type RunningShell } from './shell';
-
-const UI = fileURLToPath(new URL('..', import.meta.url));
-const BUILD = process.env.DW_E2E_BUILD ?? join(UI, '..', 'build');
-const SHELL = process.env.DW_E2E_SHELL ?? join(BUILD, 'src/shell/dustwick-web');
-const SHOTS = process.env.DW_E2E_SCREENSHOTS ?? join(BUILD, 'e2e-screenshots');
-const SCRATCH = process.env.DW_E2E_SCRATCH ?? join(BUILD, 'e2e-run');
+import type { RunningShell } from './shell';
+import { browserSuite } from './suite';
 
 const NAMES: Record<CategoryId, string> = {
   app_caches: 'Application caches',
@@ -32,33 +26,7 @@ const ORDER: CategoryId[] = ['app_caches', 'junk_files', 'logs', 'downloads'];
 const count = (n: number) => n.toLocaleString('en-US');
 const sum = (items: JunkItem[]) => items.reduce((s, i) => s + i.bytes, 0);
 
-let context: BrowserContext;
-const running: RunningShell[] = [];
-
-beforeAll(async () => {
-  let t = Date.now();
-  rmSync(SCRATCH, { recursive: true, force: true });
-  mkdirSync(SHOTS, { recursive: true });
-  console.log(`[setup] scratch cleared in ${Date.now() - t} ms`);
-  t = Date.now();
-  try {
-    context = await launchBrowser(SCRATCH);
-  } catch (err) {
-    // A browser that does not come up is the machine's trouble, not the page's: one more try.
-    console.warn(`[setup] Chromium did not start (${(err as Error).message.split('\n')[0]}); trying once more`);
-    rmSync(join(SCRATCH, 'chromium-profile'), { recursive: true, force: true });
-    context = await launchBrowser(SCRATCH);
-  }
-  console.log(`[setup] browser started in ${Date.now() - t} ms`);
-});
-
-afterEach(async () => {
-  await Promise.all(running.splice(0).map((s) => s.stop()));
-});
-
-afterAll(async () => {
-  await context?.close();
-}, 30_000);
+const suite = browserSuite('journey');
 
 interface Journey {
   page: Page;
@@ -69,17 +37,16 @@ interface Journey {
 
 async function begin(name: string): Promise<Journey> {
   const made = Date.now();
-  const fixture = makeFixture(join(SCRATCH, name));
+  const fixture = makeFixture(join(suite.scratch, name));
   console.log(`[${name}] fixture made in ${Date.now() - made} ms`);
-  const shell = await startShell(SHELL, fixture);
-  running.push(shell);
+  const shell = await suite.startShell(fixture);
   console.log(`[${name}] shell isolation: ${shell.isolation}`);
-  const page = await openPage(context);
+  const page = await openPage(suite.context);
   const guard = await guardCleans(page, fixture);
   return { page, fixture, shell, guard };
 }
 
-const shot = (page: Page, name: string) => page.screenshot({ path: join(SHOTS, `${name}.png`) });
+const shot = suite.shot;
 const box = (page: Page, label: string) => page.getByRole('checkbox', { name: `Select ${label}`, exact: true });
 const catHead = (page: Page, id: CategoryId) => page.locator('.cat-head', { has: page.locator('.cat-name', { hasText: NAMES[id] }) });
 

@@ -3,50 +3,20 @@
 // how long the report takes to draw, a category to open and a tick to show,
 // and fails only at five times the target, so a busy machine's spike does not.
 
-import { mkdirSync, rmSync, utimesSync, writeFileSync } from 'node:fs';
+import { mkdirSync, utimesSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import type { BrowserContext, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 import type { JunkReport } from '../src/bridge/records';
-import { launchBrowser } from './browser';
 import { makeHome, type FolderFixture } from './folderFixture';
-import { startShell, type RunningShell } from './shell';
+import { note, report } from './perf';
+import { browserSuite } from './suite';
 
-const UI = fileURLToPath(new URL('..', import.meta.url));
-const BUILD = process.env.DW_E2E_BUILD ?? join(UI, '..', 'build');
-const SHELL = process.env.DW_E2E_SHELL ?? join(BUILD, 'src/shell/dustwick-web');
-const SHOTS = process.env.DW_E2E_SCREENSHOTS ?? join(BUILD, 'e2e-screenshots');
-const SCRATCH = join(process.env.DW_E2E_SCRATCH ?? join(BUILD, 'e2e-run'), 'largest');
-
-const TARGET_MS = 100;
 const PER_CATEGORY = 20_000;
 const NAMES = ['Application caches', 'Junk & temporary files', 'Logs', 'Incomplete downloads'];
 
-let context: BrowserContext;
-const running: RunningShell[] = [];
-
-beforeAll(async () => {
-  rmSync(SCRATCH, { recursive: true, force: true });
-  mkdirSync(SHOTS, { recursive: true });
-  try {
-    context = await launchBrowser(SCRATCH);
-  } catch (err) {
-    console.warn(`[setup] Chromium did not start (${(err as Error).message.split('\n')[0]}); trying once more`);
-    rmSync(join(SCRATCH, 'chromium-profile'), { recursive: true, force: true });
-    context = await launchBrowser(SCRATCH);
-  }
-});
-
-afterEach(async () => {
-  await Promise.all(running.splice(0).map((s) => s.stop()));
-});
-
-afterAll(async () => {
-  await context?.close();
-  // 80,000 files: removing them takes a while on a busy disk.
-  rmSync(SCRATCH, { recursive: true, force: true });
-}, 180_000);
+// 80,000 files: removing them takes a while on a busy disk.
+const suite = browserSuite('largest', { removeScratchWithin: 180_000 });
 
 /** 20,000 old files in one location of each category, of sizes that tie often. */
 function fillJunk(fx: FolderFixture) {
@@ -115,34 +85,28 @@ function redraw(page: Page): Promise<number> {
   });
 }
 
-function report(figure: string, values: number[]) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const median = sorted[sorted.length >> 1];
-  console.log(`[perf] ${figure}: ${values.map((v) => v.toFixed(0)).join(', ')} ms (median ${median.toFixed(0)} ms, target ${TARGET_MS} ms)`);
-  expect(median, figure).toBeLessThan(5 * TARGET_MS);
-}
-
 describe('the Disk Cleaner with its largest report in Chromium against dustwick-web', () => {
   it('draws 4 categories of 20,000 entries, opens them and answers ticks in time', async () => {
-    const fx = makeHome(join(SCRATCH, 'home'));
+    const fx = makeHome(join(suite.scratch, 'home'));
     const made = Date.now();
     fillJunk(fx);
     console.log(`[largest] fixture made in ${Date.now() - made} ms`);
-    const shell = await startShell(SHELL, fx);
-    running.push(shell);
-    const page = await context.newPage();
+    const shell = await suite.startShell(fx);
+    const page = await suite.context.newPage();
     await page.addInitScript(recordTimings);
     await page.goto(shell.url);
     await page.locator('.home-card', { hasText: 'Disk Cleaner' }).click();
     const reply = page.waitForResponse((r) => r.url().endsWith('/ipc/scan_junk'), { timeout: 60_000 });
     await page.getByRole('button', { name: 'Scan this device' }).click();
-    const body = (await (await reply).json()) as { ok?: JunkReport; error?: string };
-    expect(body.error).toBeUndefined();
-    expect(body.ok!.categories.map((c) => [c.name, c.entries.length])).toEqual(NAMES.map((n) => [n, PER_CATEGORY]));
-
+    const answered = await reply;
     await expect.poll(() => page.evaluate(() => (window as unknown as { __largest: { painted: number } }).__largest.painted), {
       timeout: 30_000,
     }).not.toBeNaN();
+    // Read here only once the page has drawn it: carrying 80,000 entries over to the test takes the
+    // browser's time, and would be counted as the page's.
+    const body = (await answered.json()) as { ok?: JunkReport; error?: string };
+    expect(body.error).toBeUndefined();
+    expect(body.ok!.categories.map((c) => [c.name, c.entries.length])).toEqual(NAMES.map((n) => [n, PER_CATEGORY]));
     const rec = await page.evaluate(() => (window as unknown as { __largest: { parsed: number; painted: number } }).__largest);
     const drawn = [rec.painted - rec.parsed, await redraw(page), await redraw(page)];
 
@@ -156,9 +120,10 @@ describe('the Disk Cleaner with its largest report in Chromium against dustwick-
       await expect.poll(() => page.locator('.cat-entries .entry-row').count()).toBe(200);
       // A tick on one entry of a category of 20,000.
       for (let twice = 0; twice < 2; twice += 1) ticks.push(await timedClick(page, '.cat-entries .entry-row [role="checkbox"]', 0));
-      await page.screenshot({ path: join(SHOTS, `largest-category-${c + 1}.png`) });
+      await suite.shot(page, `largest-category-${c + 1}`);
       opened.push(await timedClick(page, '.cat-head .cat-name', c));
     }
+    note('Disk Cleaner, 4 categories of 20,000: results drawn after the scan (the first time, from the reply read)', drawn[0]);
     report('Disk Cleaner, 4 categories of 20,000: results drawn (after the reply was read, then coming back to the screen twice)', drawn);
     report('Disk Cleaner, 4 categories of 20,000: a category opened or closed', opened);
     report('Disk Cleaner, 4 categories of 20,000: a tick shown', ticks);

@@ -3,48 +3,20 @@
 // setting changed and read back from the file, the undo-everything flow, and
 // applications removed by their own uninstaller and by cleaning.
 
-import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import type { BrowserContext, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
 import type { AppsListing } from '../src/bridge/records';
 import { formatBytes } from '../src/format/format';
-import { guardCleans, launchBrowser, openPage, type CleanGuard } from './browser';
+import { guardCleans, openPage, type CleanGuard } from './browser';
 import { exists } from './disk';
-import { startShell, type RunningShell } from './shell';
 import { FLATPAK_ID, makeToolsFixture, type ToolsFixture } from './toolsFixture';
-
-const UI = fileURLToPath(new URL('..', import.meta.url));
-const BUILD = process.env.DW_E2E_BUILD ?? join(UI, '..', 'build');
-const SHELL = process.env.DW_E2E_SHELL ?? join(BUILD, 'src/shell/dustwick-web');
-const SHOTS = process.env.DW_E2E_SCREENSHOTS ?? join(BUILD, 'e2e-screenshots');
-const SCRATCH = join(process.env.DW_E2E_SCRATCH ?? join(BUILD, 'e2e-run'), 'tools');
+import { browserSuite } from './suite';
 
 const FINISH_HINT = 'Quit Dustwick, then remove it with your software center or package manager.';
 
-let context: BrowserContext;
-const running: RunningShell[] = [];
-
-beforeAll(async () => {
-  rmSync(SCRATCH, { recursive: true, force: true });
-  mkdirSync(SHOTS, { recursive: true });
-  try {
-    context = await launchBrowser(SCRATCH);
-  } catch (err) {
-    console.warn(`[setup] Chromium did not start (${(err as Error).message.split('\n')[0]}); trying once more`);
-    rmSync(join(SCRATCH, 'chromium-profile'), { recursive: true, force: true });
-    context = await launchBrowser(SCRATCH);
-  }
-});
-
-afterEach(async () => {
-  await Promise.all(running.splice(0).map((s) => s.stop()));
-});
-
-afterAll(async () => {
-  await context?.close();
-}, 30_000);
+const suite = browserSuite('tools');
 
 interface Journey {
   page: Page;
@@ -79,11 +51,10 @@ async function guardUninstallers(page: Page): Promise<string[]> {
 
 async function begin(name: string, flatpak = false): Promise<Journey> {
   const made = Date.now();
-  const fixture = makeToolsFixture(join(SCRATCH, name), { flatpak });
+  const fixture = makeToolsFixture(join(suite.scratch, name), { flatpak });
   console.log(`[${name}] fixture made in ${Date.now() - made} ms`);
-  const shell = await startShell(SHELL, fixture);
-  running.push(shell);
-  const page = await openPage(context);
+  const shell = await suite.startShell(fixture);
+  const page = await openPage(suite.context);
   const guard = await guardCleans(page, fixture);
   const refusedUninstallers = await guardUninstallers(page);
   await page.goto(shell.url);
@@ -91,7 +62,7 @@ async function begin(name: string, flatpak = false): Promise<Journey> {
   return { page, fixture, guard, refusedUninstallers };
 }
 
-const shot = (page: Page, name: string) => page.screenshot({ path: join(SHOTS, `${name}.png`) });
+const shot = suite.shot;
 const nav = (page: Page, label: string) => page.locator('.sidebar').getByRole('button', { name: label, exact: true }).click();
 const sw = (page: Page, label: string) => page.getByRole('switch', { name: label, exact: true });
 

@@ -1,5 +1,5 @@
-import { useMemo, useState } from 'react';
-import type { CleanMode, JunkReport } from '../../bridge/records';
+import { useCallback, useState } from 'react';
+import type { CleanMode, JunkCategory, JunkEntry, JunkReport } from '../../bridge/records';
 import { BreakdownDonut } from '../../components/BreakdownDonut';
 import { CleanDialog } from '../../components/CleanDialog';
 import { CleanProgressBar, ResultsBar, SelectedNote } from '../../components/ResultsBar';
@@ -7,11 +7,14 @@ import { formatBytes } from '../../format/format';
 import type { CleanProgress } from '../../frame/useCleanRuns';
 import { CategoryRow } from './CategoryRow';
 import {
-  categoryState,
+  categorySelection,
   initialSelection,
-  selectedBytes,
+  selectedCategoryBytes,
+  selectedCount,
+  selectedPaths,
   toggleCategory,
   toggleEntry,
+  withCategory,
   type Selection,
 } from './junkSelection';
 
@@ -28,19 +31,40 @@ interface JunkResultsProps {
 export function JunkResults({ report, defaultMode, cleaning, onClean, onRescan }: JunkResultsProps) {
   const [selected, setSelected] = useState<Selection>(() => initialSelection(report));
   const [openIds, setOpenIds] = useState<ReadonlySet<string>>(() => new Set());
-  const [dialogOpen, setDialogOpen] = useState(false);
-  const amount = useMemo(() => selectedBytes(report, selected), [report, selected]);
+  // The paths the open clean dialog would clean; null while it is closed.
+  const [toClean, setToClean] = useState<string[] | null>(null);
+  let amount = 0;
+  let count = 0;
+  for (const category of report.categories) {
+    const picked = categorySelection(selected, category);
+    amount += selectedCategoryBytes(category, picked);
+    count += selectedCount(category, picked);
+  }
 
-  const toggleOpen = (id: string) =>
-    setOpenIds((open) => {
-      const next = new Set(open);
-      if (!next.delete(id)) next.add(id);
-      return next;
-    });
+  // Stable across renders, so a category whose own part did not change is not drawn again.
+  const toggleOpen = useCallback(
+    (category: JunkCategory) =>
+      setOpenIds((open) => {
+        const next = new Set(open);
+        if (!next.delete(category.id)) next.add(category.id);
+        return next;
+      }),
+    [],
+  );
+  const tickCategory = useCallback(
+    (category: JunkCategory) => setSelected((s) => withCategory(s, category, toggleCategory(category, categorySelection(s, category)))),
+    [],
+  );
+  const tickEntry = useCallback(
+    (category: JunkCategory, entry: JunkEntry) =>
+      setSelected((s) => withCategory(s, category, toggleEntry(entry, categorySelection(s, category)))),
+    [],
+  );
 
   const clean = (mode: CleanMode) => {
-    setDialogOpen(false);
-    onClean([...selected], mode);
+    const paths = toClean ?? [];
+    setToClean(null);
+    onClean(paths, mode);
   };
 
   return (
@@ -54,7 +78,7 @@ export function JunkResults({ report, defaultMode, cleaning, onClean, onRescan }
               Scan again
             </button>
             <SelectedNote bytes={amount} />
-            <button type="button" className="btn btn-primary" disabled={selected.size === 0} onClick={() => setDialogOpen(true)}>
+            <button type="button" className="btn btn-primary" disabled={count === 0} onClick={() => setToClean(selectedPaths(report, selected))}>
               Clean
             </button>
           </>
@@ -73,23 +97,22 @@ export function JunkResults({ report, defaultMode, cleaning, onClean, onRescan }
               key={category.id}
               category={category}
               position={position}
-              state={categoryState(category, selected)}
+              picked={categorySelection(selected, category)}
               open={openIds.has(category.id)}
-              selected={selected}
-              onToggleOpen={() => toggleOpen(category.id)}
-              onToggleCategory={() => setSelected((s) => toggleCategory(category, s))}
-              onToggleEntry={(path) => setSelected((s) => toggleEntry(path, s))}
+              onToggleOpen={toggleOpen}
+              onToggleCategory={tickCategory}
+              onToggleEntry={tickEntry}
             />
           ))}
         </div>
       </div>
-      {dialogOpen && !cleaning && (
+      {toClean && !cleaning && (
         <CleanDialog
           bytes={amount}
-          count={selected.size}
+          count={toClean.length}
           defaultMode={defaultMode}
           onConfirm={clean}
-          onCancel={() => setDialogOpen(false)}
+          onCancel={() => setToClean(null)}
         />
       )}
     </div>

@@ -1,4 +1,4 @@
-import { memo } from 'react';
+import { memo, useDeferredValue } from 'react';
 import type { DuplicateGroup } from '../../bridge/records';
 import { CheckBox } from '../../components/CheckBox';
 import { fileName, formatBytes, parentFolder } from '../../format/format';
@@ -22,6 +22,9 @@ interface DuplicateSetProps {
   onToggle: (group: DuplicateGroup, path: string) => void;
 }
 
+/** Copies drawn in the frame that shows a set: more than a screenful. */
+const FIRST_COPIES = 20;
+
 export const DuplicateSet = memo(function DuplicateSet({ group, selected, onToggle }: DuplicateSetProps) {
   const count = group.paths.length;
   return (
@@ -32,18 +35,37 @@ export const DuplicateSet = memo(function DuplicateSet({ group, selected, onTogg
           {count} copies · {formatBytes(group.bytesEach)} each · {formatBytes(group.bytesEach * (count - 1))} wasted
         </span>
       </div>
-      {group.paths.map((path) => {
-        const on = selected.has(path);
-        return (
-          <div key={path} className="dup-path" title={path}>
-            <CheckBox state={on ? 'on' : 'off'} onToggle={() => onToggle(group, path)} label={`Select ${path}`} />
-            <span className="dup-folder">
-              <bdi dir="ltr">{parentFolder(path)}</bdi>
-            </span>
-            {!on && <span className="keep-tag">keep</span>}
-          </div>
-        );
-      })}
+      <CopyRows group={group} paths={group.paths.slice(0, FIRST_COPIES)} selected={selected} onToggle={onToggle} />
+      {count > FIRST_COPIES && <LaterCopies group={group} paths={group.paths.slice(FIRST_COPIES)} selected={selected} onToggle={onToggle} />}
     </div>
   );
 });
+
+interface CopyRowsProps extends DuplicateSetProps {
+  paths: string[];
+}
+
+function CopyRows({ group, paths, selected, onToggle }: CopyRowsProps) {
+  return paths.map((path) => {
+    const on = selected.has(path);
+    return (
+      <div key={path} className="dup-path" title={path}>
+        <CheckBox state={on ? 'on' : 'off'} onToggle={() => onToggle(group, path)} label={`Select ${path}`} />
+        <span className="dup-folder">
+          <bdi dir="ltr">{parentFolder(path)}</bdi>
+        </span>
+        {!on && <span className="keep-tag">keep</span>}
+      </div>
+    );
+  });
+}
+
+/**
+ * The copies of a big set below its first screenful: the frame that shows the
+ * set holds their place, and they follow in a render of their own that input
+ * may interrupt.
+ */
+function LaterCopies(props: CopyRowsProps) {
+  const ready = useDeferredValue(true, false);
+  return ready ? <CopyRows {...props} /> : <div style={{ height: COPY_ROW_PX * props.paths.length }} />;
+}
