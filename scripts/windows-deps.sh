@@ -28,7 +28,8 @@ as_root() {
 # The machine's "deb" entries again as "deb-src", so `apt-get source` finds the same versions.
 ensure_source_index() {
     if [ -n "$(apt-cache showsrc libsodium 2>/dev/null | head -1)" ]; then return; fi
-    echo "Adding deb-src entries for the machine's Debian suites"
+    # On stderr: fetch_source's output is the folder it unpacked.
+    echo "Adding deb-src entries for the machine's Debian suites" >&2
     local list=/etc/apt/sources.list.d/dustwick-deb-src.sources
     local tmp
     tmp=$(mktemp)
