@@ -7,8 +7,8 @@
 #      registry), then the silent uninstaller, after which nothing of it may be left.
 # Ends with one line "N passed, N failed".
 #
-# Wine runs in a prefix of its own inside the build folder, with no display, no debug output and
-# no desktop integration; its server is started before the tests and stopped afterwards.
+# Wine runs in the prefix the Windows suites share (scripts/wine-prefix.sh), with no display; its
+# server is started before the tests and stopped afterwards.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="${BUILD_DIR:-$root/build}/windows"
@@ -40,20 +40,8 @@ if [ "$(head -c2 "$program" 2>/dev/null)" != "MZ" ]; then
     finish 0 1
 fi
 
-export WINEPREFIX="$build_dir/wine-prefix"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
-export XDG_DATA_HOME="$build_dir/wine-data"  # where Wine's Recycle Bin (the Linux trash) goes
-mkdir -p "$XDG_DATA_HOME"
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    echo "Making a Wine prefix (about 20 s)"
-    wineboot --init >/dev/null 2>&1
-    wineserver -w
-fi
-# The server and its services first: otherwise the first test starts them and CTest can wait on
-# a pipe they inherited.
-wineserver -p
-wine cmd /c exit 0 >/dev/null 2>&1
+source "$root/scripts/wine-prefix.sh" "$build_dir"
+wine_start
 trap 'wineserver -k >/dev/null 2>&1' EXIT
 
 passed=0
