@@ -171,7 +171,7 @@ if [[ "$line" =~ ^Dustwick\ is\ running\ at\ http://127\.0\.0\.1:([0-9]+)/#token
         check "scan_junk finds the crash dumps ($junk)" failed
     fi
     # The paths exactly as the scan reported them (the page sends them back unchanged).
-    dump_path() { grep -oE '"path":"[^"]*'"$1"'\.dmp"' <<<"$junk" | head -1 | cut -d'"' -f4-; }
+    dump_path() { grep -oE '"path":"[^"]*'"$1"'\.dmp"' <<<"$junk" | head -1 | cut -d'"' -f4; }
     for pair in recycled:trash permanent:permanent; do
         name=${pair%%:*}
         mode=${pair#*:}
