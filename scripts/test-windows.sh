@@ -14,6 +14,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="${BUILD_DIR:-$root/build}/windows"
 
 finish() {
+    echo "${skipped:-0} skipped"
     echo "$1 passed, $2 failed"
     [ "$2" -eq 0 ]
     exit
@@ -46,6 +47,7 @@ trap 'wineserver -k >/dev/null 2>&1' EXIT
 
 passed=0
 failed=0
+skipped=0
 
 echo "== unit tests under Wine (ctest)"
 log="$build_dir/ctest.log"
@@ -54,7 +56,9 @@ summary=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | ta
 if [ -n "$summary" ]; then
     total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$summary")
     bad=$(sed -E 's/.* ([0-9]+) tests? failed.*/\1/' <<<"$summary")
-    passed=$((passed + total - bad))
+    # CTest counts a skipped test as passed; it is listed among those that did not run.
+    skipped=$(grep -cE '^\s*[0-9]+ - .+ \(Skipped\)$' "$log")
+    passed=$((passed + total - bad - skipped))
     failed=$((failed + bad))
 else
     echo "the unit tests did not run"
@@ -114,9 +118,12 @@ reg_value() {
 rm -rf "$install_dir" "$shortcut"
 wine reg delete "$uninstall_key" /f >/dev/null 2>&1
 
+# The installer returns before it is done, and `wineserver -w` would wait for ever on the server
+# kept running above: wait for its last steps' results instead (the key, then the shortcut).
 if [ -n "$installer" ]; then
     wine "$installer" /S >/dev/null 2>&1
-    wineserver -w
+    installed() { test -n "$(reg_value "$uninstall_key" QuietUninstallString)" -a -f "$shortcut"; }
+    wait_for 120 installed
 fi
 expect "installs dustwick-web.exe and its uninstaller" \
     test -f "$install_dir/dustwick-web.exe" -a -f "$install_dir/uninstall.exe"
@@ -209,7 +216,8 @@ echo "== uninstalling under Wine"
 if [ -f "$install_dir/uninstall.exe" ]; then
     # The uninstaller copies itself to the temporary folder and finishes from there.
     wine "$install_dir/uninstall.exe" /S >/dev/null 2>&1
-    wineserver -w
+    uninstalled() { test ! -e "$install_dir" -a ! -e "$shortcut" -a -z "$(reg_value "$uninstall_key" DisplayName)"; }
+    wait_for 120 uninstalled
 fi
 expect "the silent uninstaller removes the install folder" wait_for 60 test ! -e "$install_dir"
 expect "and the Start-menu entry" test ! -e "$shortcut"
