@@ -1,10 +1,19 @@
 # GoogleTest for the tests: the installed one, or for a cross build (which has none installed for
 # its target) one built from sources with the same compiler, e.g. Debian's /usr/src/googletest.
 set(DUSTWICK_GTEST_SOURCE_DIR "" CACHE PATH "GoogleTest sources to build instead of the installed one")
+# A cross build's test programs are built to run once under an emulator: they may be compiled
+# more cheaply than the programs they test (e.g. "-O1;-g0"). Every target that links GoogleTest
+# gets these options, and nothing else does.
+set(DUSTWICK_TEST_COMPILE_OPTIONS "" CACHE STRING "Compile options of the test programs only (with DUSTWICK_GTEST_SOURCE_DIR)")
 if(DUSTWICK_GTEST_SOURCE_DIR)
     set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
     set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
     add_subdirectory(${DUSTWICK_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+    if(DUSTWICK_TEST_COMPILE_OPTIONS)
+        foreach(_gtest_target gtest gtest_main)
+            target_compile_options(${_gtest_target} PUBLIC ${DUSTWICK_TEST_COMPILE_OPTIONS})
+        endforeach()
+    endif()
     if(NOT TARGET GTest::gtest)
         add_library(GTest::gtest ALIAS gtest)
         add_library(GTest::gtest_main ALIAS gtest_main)

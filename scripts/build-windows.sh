@@ -10,7 +10,10 @@
 #                Debian's source packages (scripts/windows-deps.sh)
 #   host/        embed_assets for this machine: it runs while building, so it cannot be a Windows
 #                program; it is compiled here with the machine's own compiler
-# GoogleTest is built for the target from Debian's /usr/src/googletest.
+# GoogleTest is built for the target from Debian's /usr/src/googletest. The test programs are
+# compiled at -O1 without debug information (TEST_COMPILE_OPTIONS, a CMake list, changes that):
+# they run once under Wine, and they are most of what this build compiles; the programs they
+# test keep the build type's options.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="${BUILD_DIR:-$root/build}/windows"
@@ -39,5 +42,6 @@ cmake -S "$root" -B "$build_dir" -G Ninja \
     -DCMAKE_BUILD_TYPE="$build_type" \
     -DDUSTWICK_WINDOWS_DEPS="$build_dir/deps/prefix" \
     -DDUSTWICK_GTEST_SOURCE_DIR=/usr/src/googletest \
+    -DDUSTWICK_TEST_COMPILE_OPTIONS="${TEST_COMPILE_OPTIONS--O1;-g0}" \
     -DDUSTWICK_HOST_EMBED_ASSETS="$host_tool" >/dev/null
 cmake --build "$build_dir" -j "${JOBS:-2}"

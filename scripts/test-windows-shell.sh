@@ -7,9 +7,10 @@
 #
 #   scripts/test-windows-shell.sh
 #
-# Builds the Windows programs first. Skipped when the cross compiler,
-# Wine, Xvfb or xdotool is missing. Its Wine prefix and screenshots of the tray's menu and the
-# folder dialog are kept in build/windows/shell-check. Ends with "N passed, N failed".
+# Builds the Windows programs first; a missing cross compiler, Wine, Xvfb or xdotool is a failure
+# (scripts/setup.sh installs them). It runs in the Wine prefix the Windows suites share
+# (scripts/wine-prefix.sh); screenshots of the tray's menu and the folder dialog are kept in
+# build/windows/shell-check. Ends with "N passed, N failed".
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="${BUILD_DIR:-$root/build}/windows"
@@ -27,10 +28,8 @@ finish() {
 
 for tool in x86_64-w64-mingw32-g++-posix wine wineserver Xvfb xdotool import python3; do
     if ! command -v "$tool" >/dev/null; then
-        echo "windows shell check skipped: $tool is not installed"
-        echo "1 skipped"
-        echo "0 passed, 0 failed"
-        exit 0
+        fail "$tool is installed (scripts/setup.sh installs it)"
+        finish
     fi
 done
 
@@ -55,7 +54,7 @@ done
 
 rm -rf "$work/run"
 mkdir -p "$work/run"
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+source "$root/scripts/wine-prefix.sh" "$build_dir"
 
 # A display of our own, for the tray's hidden window, its menu and the screenshot.
 display=""
@@ -87,8 +86,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-wineboot -i >"$work/run/wineboot.log" 2>&1
-wineserver -p 2>/dev/null
+wine_start
 
 # Wine opens web addresses with winebrowser, which starts the first program of this list: here
 # one that writes the address down instead of opening a browser.

@@ -7,13 +7,14 @@
 #      registry), then the silent uninstaller, after which nothing of it may be left.
 # Ends with one line "N passed, N failed".
 #
-# Wine runs in a prefix of its own inside the build folder, with no display, no debug output and
-# no desktop integration; its server is started before the tests and stopped afterwards.
+# Wine runs in the prefix the Windows suites share (scripts/wine-prefix.sh), with no display; its
+# server is started before the tests and stopped afterwards.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="${BUILD_DIR:-$root/build}/windows"
 
 finish() {
+    echo "${skipped:-0} skipped"
     echo "$1 passed, $2 failed"
     [ "$2" -eq 0 ]
     exit
@@ -40,24 +41,13 @@ if [ "$(head -c2 "$program" 2>/dev/null)" != "MZ" ]; then
     finish 0 1
 fi
 
-export WINEPREFIX="$build_dir/wine-prefix"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
-export XDG_DATA_HOME="$build_dir/wine-data"  # where Wine's Recycle Bin (the Linux trash) goes
-mkdir -p "$XDG_DATA_HOME"
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    echo "Making a Wine prefix (about 20 s)"
-    wineboot --init >/dev/null 2>&1
-    wineserver -w
-fi
-# The server and its services first: otherwise the first test starts them and CTest can wait on
-# a pipe they inherited.
-wineserver -p
-wine cmd /c exit 0 >/dev/null 2>&1
+source "$root/scripts/wine-prefix.sh" "$build_dir"
+wine_start
 trap 'wineserver -k >/dev/null 2>&1' EXIT
 
 passed=0
 failed=0
+skipped=0
 
 echo "== unit tests under Wine (ctest)"
 log="$build_dir/ctest.log"
@@ -66,7 +56,9 @@ summary=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | ta
 if [ -n "$summary" ]; then
     total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$summary")
     bad=$(sed -E 's/.* ([0-9]+) tests? failed.*/\1/' <<<"$summary")
-    passed=$((passed + total - bad))
+    # CTest counts a skipped test as passed; it is listed among those that did not run.
+    skipped=$(grep -cE '^\s*[0-9]+ - .+ \(Skipped\)$' "$log")
+    passed=$((passed + total - bad - skipped))
     failed=$((failed + bad))
 else
     echo "the unit tests did not run"
@@ -126,9 +118,12 @@ reg_value() {
 rm -rf "$install_dir" "$shortcut"
 wine reg delete "$uninstall_key" /f >/dev/null 2>&1
 
+# The installer returns before it is done, and `wineserver -w` would wait for ever on the server
+# kept running above: wait for its last steps' results instead (the key, then the shortcut).
 if [ -n "$installer" ]; then
     wine "$installer" /S >/dev/null 2>&1
-    wineserver -w
+    installed() { test -n "$(reg_value "$uninstall_key" QuietUninstallString)" -a -f "$shortcut"; }
+    wait_for 120 installed
 fi
 expect "installs dustwick-web.exe and its uninstaller" \
     test -f "$install_dir/dustwick-web.exe" -a -f "$install_dir/uninstall.exe"
@@ -183,7 +178,7 @@ if [[ "$line" =~ ^Dustwick\ is\ running\ at\ http://127\.0\.0\.1:([0-9]+)/#token
         check "scan_junk finds the crash dumps ($junk)" failed
     fi
     # The paths exactly as the scan reported them (the page sends them back unchanged).
-    dump_path() { grep -oE '"path":"[^"]*'"$1"'\.dmp"' <<<"$junk" | head -1 | cut -d'"' -f4-; }
+    dump_path() { grep -oE '"path":"[^"]*'"$1"'\.dmp"' <<<"$junk" | head -1 | cut -d'"' -f4; }
     for pair in recycled:trash permanent:permanent; do
         name=${pair%%:*}
         mode=${pair#*:}
@@ -221,7 +216,8 @@ echo "== uninstalling under Wine"
 if [ -f "$install_dir/uninstall.exe" ]; then
     # The uninstaller copies itself to the temporary folder and finishes from there.
     wine "$install_dir/uninstall.exe" /S >/dev/null 2>&1
-    wineserver -w
+    uninstalled() { test ! -e "$install_dir" -a ! -e "$shortcut" -a -z "$(reg_value "$uninstall_key" DisplayName)"; }
+    wait_for 120 uninstalled
 fi
 expect "the silent uninstaller removes the install folder" wait_for 60 test ! -e "$install_dir"
 expect "and the Start-menu entry" test ! -e "$shortcut"

@@ -52,17 +52,6 @@ add_counts "$p" "$f" "$s"
 for suite in "$root"/scripts/test-*.sh; do
     [ -e "$suite" ] || continue
     echo "== $(basename "$suite" .sh)"
-    # The Windows build does not pass under Wine yet: its suites run on request until it does,
-    # and count as skipped otherwise.
-    case "$(basename "$suite")" in
-    test-windows*.sh)
-        if [ "${DUSTWICK_TEST_WINDOWS:-0}" != 1 ]; then
-            echo "not run: the Windows suites run with DUSTWICK_TEST_WINDOWS=1"
-            add_counts 0 0 1
-            continue
-        fi
-        ;;
-    esac
     out="$build_dir/$(basename "$suite" .sh).log"
     "$suite" 2>&1 | tee "$out"
     status=${PIPESTATUS[0]}

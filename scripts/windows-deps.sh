@@ -2,7 +2,7 @@
 # The libraries the Windows build needs that Debian packages only for Linux, made for
 # x86_64-w64-mingw32 from Debian's own source packages and kept in a folder of the build:
 #
-#   libsodium    the update signature (Ed25519), autotools, static
+#   libsodium    the update signature (Ed25519), autotools, static, its minimal build
 #   libplist     ".plist" files in the Startup folder, autotools, static
 #   cpp-httplib  dustwick-web's server: the single header (Debian's -dev package ships the split
 #                header of its shared library, not the whole one)
@@ -28,7 +28,8 @@ as_root() {
 # The machine's "deb" entries again as "deb-src", so `apt-get source` finds the same versions.
 ensure_source_index() {
     if [ -n "$(apt-cache showsrc libsodium 2>/dev/null | head -1)" ]; then return; fi
-    echo "Adding deb-src entries for the machine's Debian suites"
+    # On stderr: fetch_source's output is the folder it unpacked.
+    echo "Adding deb-src entries for the machine's Debian suites" >&2
     local list=/etc/apt/sources.list.d/dustwick-deb-src.sources
     local tmp
     tmp=$(mktemp)
@@ -76,9 +77,11 @@ autotools_static() {
 }
 
 if [ ! -f "$prefix/lib/libsodium.a" ]; then
-    echo "Building libsodium for Windows (about 2 minutes)"
+    echo "Building libsodium for Windows (about a minute)"
     dir=$(fetch_source libsodium)
-    autotools_static "$dir"
+    # The minimal build has all the update check uses (signatures, BLAKE2b, Base64) in half the
+    # compile time.
+    autotools_static "$dir" --enable-minimal
     make -C "$dir" -j"$(nproc)" >/dev/null
     make -C "$dir" install >/dev/null
 fi

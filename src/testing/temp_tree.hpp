@@ -63,4 +63,8 @@ void give_to_unprivileged(const std::filesystem::path& path);
 
 bool running_as_root();
 
+// True where the Windows build runs under Wine, which makes no links or junctions and starts a
+// Unix program without a process to wait on; false on Windows itself and on Linux.
+bool running_under_wine();
+
 }  // namespace dw::testing

@@ -119,27 +119,42 @@ TEST(CleanCommand, NeverInsideTheRootOrAboveHome) {
     EXPECT_EQ(out->dump(), R"({"freedBytes":10,"deletedCount":1,"failedCount":0})");
 }
 
-// A browser profile's local folder holds more than its cache: only cache2 is junk.
+// A browser profile's local folder holds more than its cache: only the cache folder is junk
+// (Firefox's cache2 on Linux, Chrome's Cache on Windows).
 TEST(CleanCommand, JunkScopeTakesABrowserCacheButNothingBesideIt) {
     CleanBackend b;
     const stdfs::path home = b.backend->dir.root();
+#ifdef _WIN32
+    const stdfs::path local = home / "AppData" / "Local";
+    b.backend->folders.set(KnownFolder::LocalAppData, local);
+    const stdfs::path profile = local / "Google" / "Chrome" / "User Data" / "Default";
+    const stdfs::path location = profile / "Cache";
+    const auto cached = b.backend->dir.file(location / "Cache_Data" / "d", 10);
+    const std::vector<stdfs::path> kept = {
+        b.backend->dir.file(profile / "Network" / "Cookies", 1),
+        b.backend->dir.file(profile / "History", 1),
+        b.backend->dir.file(profile.parent_path() / "Local State", 1),
+    };
+#else
     b.backend->folders.set(KnownFolder::Cache, home / ".cache");
     const stdfs::path profile = home / ".cache/mozilla/firefox/a1.default-release";
+    const stdfs::path location = profile / "cache2";
     const auto cached = b.backend->dir.file(".cache/mozilla/firefox/a1.default-release/cache2/entries/E1", 10);
     const std::vector<stdfs::path> kept = {
         b.backend->dir.file(".cache/mozilla/firefox/a1.default-release/cookies.sqlite", 1),
         b.backend->dir.file(".cache/mozilla/firefox/a1.default-release/startupCache/s", 1),
         b.backend->dir.file(".mozilla/firefox/a1.default-release/places.sqlite", 1),
     };
+#endif
     Json paths = Json::array({cached.string()});
     for (const auto& p : kept) paths.push_back(p.string());
-    paths.push_back((profile / "cache2").string());  // a location itself is not inside the scope
+    paths.push_back(location.string());  // a location itself is not inside the scope
     auto out = b.clean(paths, "permanent", "junk");
     ASSERT_TRUE(out.has_value()) << out.error();
     EXPECT_EQ(out->dump(), R"({"freedBytes":10,"deletedCount":1,"failedCount":4})");
     EXPECT_FALSE(stdfs::exists(cached));
     for (const auto& p : kept) EXPECT_TRUE(stdfs::exists(p)) << p;
-    EXPECT_TRUE(stdfs::exists(profile / "cache2"));
+    EXPECT_TRUE(stdfs::exists(location));
 }
 
 TEST(CleanCommand, SummaryProgressAndUsageEvent) {

@@ -2,6 +2,8 @@
 // Windows build is tested (Wine), so the reparse-tag decisions are checked here, on every platform.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -44,13 +46,36 @@ TEST(WindowsEntryKind, NameSurrogateReparsePointsAreLinksWhateverElseTheyAre) {
 TEST(WindowsFileTime, ConvertsBetweenTicksSince1601AndNanosSince1970) {
     EXPECT_EQ(rules::file_time_from_ticks(rules::kTicksFrom1601To1970), 0);
     EXPECT_EQ(rules::file_time_from_ticks(rules::kTicksFrom1601To1970 + 1), 100);
-    EXPECT_EQ(rules::file_time_from_ticks(0), -rules::kTicksFrom1601To1970 * 100);
+    // The earliest and latest 100 ns steps the layer's nanoseconds since 1970 can hold.
+    EXPECT_EQ(rules::file_time_from_ticks(24'211'015'631'452'242), -9'223'372'036'854'775'800);
+    EXPECT_EQ(rules::file_time_from_ticks(208'678'456'368'547'758), 9'223'372'036'854'775'800);
     // 2020-09-13T12:26:40.1234567Z
     const dw::fs::FileTime when = 1'600'000'000'123'456'700;
     EXPECT_EQ(rules::file_time_from_ticks(rules::ticks_from_file_time(when)), when);
     // Finer than a tick is dropped towards the past, before 1970 as after it.
     EXPECT_EQ(rules::ticks_from_file_time(1'600'000'000'123'456'789), rules::ticks_from_file_time(when));
     EXPECT_EQ(rules::ticks_from_file_time(-1), rules::kTicksFrom1601To1970 - 1);
+}
+
+TEST(WindowsFileTime, TimesBeyondTheLayersRangeSaturate) {
+    constexpr auto kEarliest = std::numeric_limits<dw::fs::FileTime>::min();
+    constexpr auto kLatest = std::numeric_limits<dw::fs::FileTime>::max();
+    struct Case {
+        const char* what;
+        std::int64_t ticks;
+        dw::fs::FileTime time;
+    };
+    const std::vector<Case> cases{
+        {"a zero FILETIME (1601-01-01)", 0, kEarliest},
+        {"1677-09-21, one step before the earliest", 24'211'015'631'452'241, kEarliest},
+        {"a FILETIME with its top bit set", std::numeric_limits<std::int64_t>::min(), kEarliest},
+        {"2262-04-11, one step after the latest", 208'678'456'368'547'759, kLatest},
+        {"the largest FILETIME (year 30828)", std::numeric_limits<std::int64_t>::max(), kLatest},
+    };
+    for (const auto& c : cases) EXPECT_EQ(rules::file_time_from_ticks(c.ticks), c.time) << c.what;
+    // The ends go back to a FILETIME without overflowing: the earliest and latest 100 ns steps.
+    EXPECT_EQ(rules::ticks_from_file_time(kEarliest), kEarliest / 100 - 1 + rules::kTicksFrom1601To1970);
+    EXPECT_EQ(rules::ticks_from_file_time(kLatest), kLatest / 100 + rules::kTicksFrom1601To1970);
 }
 
 TEST(WindowsPathRules, ExtendedLengthFormAndBack) {

@@ -31,8 +31,10 @@ struct Seen {
 
 std::string relative(const std::filesystem::path& root, const WalkItem& item) {
     const std::wstring full(item.path);
-    const std::wstring& base = root.native();
-    return full.size() > base.size() ? dw::fs::path_to_text(full.substr(base.size() + 1)) : "";
+    std::wstring base = root.native();
+    // A root given with its separator has its children right after it, not after another one.
+    while (!base.empty() && (base.back() == L'\\' || base.back() == L'/')) base.pop_back();
+    return full.size() > base.size() + 1 ? dw::fs::path_to_text(full.substr(base.size() + 1)) : "";
 }
 
 std::vector<Seen> walk_all(const std::filesystem::path& root, WalkOrder order) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 #include "fs/entry.hpp"
 
@@ -38,13 +39,21 @@ constexpr EntryKind kind_of_entry(std::uint32_t attributes, std::uint32_t tag) {
 // 100 ns ticks between 1601-01-01 and 1970-01-01.
 inline constexpr std::int64_t kTicksFrom1601To1970 = 116'444'736'000'000'000;
 
+// FileTime spans 1677 to 2262 only, FILETIME 1601 to 30828: a time outside that span (a file
+// stamped 1601, a zero FILETIME) saturates at the nearest end instead of wrapping to a time no
+// rule could trust.
 constexpr FileTime file_time_from_ticks(std::int64_t ticks_since_1601) {
+    constexpr std::int64_t kMax = std::numeric_limits<FileTime>::max();
+    constexpr std::int64_t kMin = std::numeric_limits<FileTime>::min();
+    // Compared before subtracting, so no tick count (a negative one included) can overflow.
+    if (ticks_since_1601 > kMax / 100 + kTicksFrom1601To1970) return kMax;
+    if (ticks_since_1601 < kMin / 100 + kTicksFrom1601To1970) return kMin;
     return (ticks_since_1601 - kTicksFrom1601To1970) * 100;
 }
 
 // Rounded towards the past, as the system keeps 100 ns steps only.
 constexpr std::int64_t ticks_from_file_time(FileTime time) {
-    const std::int64_t ticks = time >= 0 ? time / 100 : -((-time + 99) / 100);
+    const std::int64_t ticks = time / 100 - (time % 100 < 0 ? 1 : 0);
     return ticks + kTicksFrom1601To1970;
 }
 

@@ -177,8 +177,11 @@ TransferResult ended_by(Watch& watch, const TransferRequest& request, DWORD erro
     const TransferEnd why = watch.why();
     if (why == TransferEnd::StopRequested || why == TransferEnd::Stalled) return {why, {}};
     if (why == TransferEnd::Failed) return {TransferEnd::Failed, error_text(ERROR_WINHTTP_TIMEOUT)};
-    // The library's own receive time-out is set to the stall limit.
-    if (error == ERROR_WINHTTP_TIMEOUT && request.stall_timeout.count() > 0) return {TransferEnd::Stalled, {}};
+    // The library's own receive time-out is set to the stall limit. Some WinHTTP builds (Wine's)
+    // pass the socket's own time-out code up instead of theirs: the same stall.
+    constexpr DWORD kSocketTimedOut = 10060;  // WSAETIMEDOUT, without winsock2.h for one number
+    if ((error == ERROR_WINHTTP_TIMEOUT || error == kSocketTimedOut) && request.stall_timeout.count() > 0)
+        return {TransferEnd::Stalled, {}};
     return {TransferEnd::Failed, error_text(error)};
 }
 

@@ -56,9 +56,12 @@ struct CacheHome {
             const stdfs::path p = t.file(stdfs::path("home") / rel, size);
             dw::testing::set_last_write(p, dw::fs::now_file_time() - 3600LL * 1'000'000'000LL);
         }
-        // Links among the profiles and applications are not followed.
-        t.link("home/.var/app/com.example.Link", home / "outside");
-        t.link("home/.cache/mozilla/firefox/z9.link", home / "outside");
+        // Links among the profiles and applications are not followed. Wine makes no links: there
+        // the table is checked without them (the Linux run checks that they are not followed).
+        if (!dw::testing::running_under_wine()) {
+            t.link("home/.var/app/com.example.Link", home / "outside");
+            t.link("home/.cache/mozilla/firefox/z9.link", home / "outside");
+        }
     }
 };
 
@@ -92,7 +95,7 @@ TEST(LinuxAppCaches, ScanListsEachCacheWithItsSizeAndNothingBesideIt) {
     ASSERT_TRUE(report.has_value());
     std::map<std::string, std::uint64_t> bytes_by_path;
     for (const auto& e : report->categories[0].entries) {
-        bytes_by_path[stdfs::relative(e.path, h.home).string()] = e.bytes;
+        bytes_by_path[stdfs::relative(e.path, h.home).generic_string()] = e.bytes;
     }
     EXPECT_EQ(bytes_by_path, (std::map<std::string, std::uint64_t>{
                                  {".cache/google-chrome/Default/Cache/Cache_Data", 300},

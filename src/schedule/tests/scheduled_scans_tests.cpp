@@ -246,9 +246,8 @@ struct Waits {
 TEST(ScheduledScansThread, WaitsThirtySecondsThenScansEveryFifteenMinutes) {
     Pass p;
     p.schedule(true, 100);
-    // Real junk over the real scan: an old file in the cache folder.
-    p.folders.set(KnownFolder::Cache, p.dir / "cache");
-    auto junk = p.dir.file("cache/thumbnails/old.png", 4096);
+    // Real junk over the real scan: an old file in the temporary folder, junk on every system.
+    auto junk = p.dir.file("tmp/thumbnails/old.png", 4096);
     dw::testing::set_last_write(junk, 1'000'000'000ll * 1'000'000'000);
 
     Waits waits;

@@ -86,6 +86,12 @@ TEST(UsageRequest, EnvironmentOverridesAndEmptySettings) {
     EXPECT_FALSE(build_usage_request(unset, none, "id", "e", Json::object()).has_value());
 }
 
+#ifdef _WIN32
+constexpr const char* kThisOs = "windows";
+#else
+constexpr const char* kThisOs = "linux";
+#endif
+
 TEST(UsageEvents, StartUpSendsAppStartedToTheCollector) {
     dw::testing::LocalHttpServer server;
     UsageEventConfig config = kConfig;
@@ -97,8 +103,8 @@ TEST(UsageEvents, StartUpSendsAppStartedToTheCollector) {
     EXPECT_EQ(got[0].target, "/mp/collect?measurement_id=G-ABCDEF1234&api_secret=s3cr3t-AbC-xyz_123456z");
     EXPECT_EQ(got[0].content_type, "application/json");
     EXPECT_EQ(got[0].body, R"({"client_id":")" + backend.app->client_id() +
-                               R"(","events":[{"name":"app_started","params":{"app_version":"0.1.8","os":"linux",)"
-                               R"("source":"desktop_app"}}],"non_personalized_ads":true})");
+                               R"(","events":[{"name":"app_started","params":{"app_version":"0.1.8","os":")" +
+                               kThisOs + R"(","source":"desktop_app"}}],"non_personalized_ads":true})");
 }
 
 TEST(UsageEvents, SwitchAndEmptySlotDropEvents) {

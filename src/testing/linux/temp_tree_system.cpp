@@ -50,6 +50,8 @@ void set_last_write(const std::filesystem::path& path, std::int64_t nanos) {
 
 bool running_as_root() { return ::geteuid() == 0; }
 
+bool running_under_wine() { return false; }
+
 void give_to_unprivileged(const std::filesystem::path& path) {
     if (!running_as_root()) return;
     ::lchown(path.c_str(), kNobody, kNobody);

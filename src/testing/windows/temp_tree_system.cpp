@@ -48,4 +48,10 @@ void set_last_write(const std::filesystem::path& path, std::int64_t nanos) {
 // Windows has no root in the Linux sense; tests that need a user without rights are Linux-only.
 bool running_as_root() { return false; }
 
+// Wine's ntdll names its version; Windows' has no such export.
+bool running_under_wine() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 }  // namespace dw::testing

@@ -99,21 +99,32 @@ class ReleaseSigner {
         HeapFree(GetProcessHeap(), 0, name);
         return out;
     }
-    static void run(const std::string& command) {
-        std::wstring line = std::filesystem::path(command).wstring();
-        if (!line.empty() && line[0] == L'/') line = L"Z:" + line;
+    // Wine starts a Unix program detached: CreateProcessW succeeds with no process handle, so
+    // there is nothing to wait on and no exit code. The tool therefore runs inside the build
+    // machine's shell, which writes its exit code to a file once it has ended, renamed into
+    // place so it is never read half-written.
+    void run(const std::string& command) const {
+        const auto status = dir_ / "tool-status";
+        std::filesystem::remove(status);
+        const std::string pending = tool_path(dir_) + "/tool-status.part";
+        const std::string script =
+            command + " >/dev/null 2>&1 </dev/null; echo $? >" + pending + " && mv " + pending + " " + tool_path(status);
+        std::string quoted;  // one argument of a Windows command line: quotes inside escaped
+        for (char c : script) quoted += c == '"' ? std::string("\\\"") : std::string(1, c);
+        std::wstring line = std::filesystem::path("Z:/bin/sh -c \"" + quoted + "\"").wstring();
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION process{};
         if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
                             &process))
             throw std::runtime_error("could not run: " + command);
-        WaitForSingleObject(process.hProcess, INFINITE);
-        DWORD code = 1;
-        GetExitCodeProcess(process.hProcess, &code);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-        if (code != 0) throw std::runtime_error("could not run: " + command);
+        if (process.hThread) CloseHandle(process.hThread);
+        if (process.hProcess) CloseHandle(process.hProcess);
+        for (int waited_ms = 0; !std::filesystem::exists(status); waited_ms += 20) {
+            if (waited_ms > 60'000) throw std::runtime_error("no answer within a minute from: " + command);
+            Sleep(20);
+        }
+        if (read_all(status) != "0\n") throw std::runtime_error("could not run: " + command);
     }
 #else
     static std::string tool_path(const std::filesystem::path& path) { return path.string(); }

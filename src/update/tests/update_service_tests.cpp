@@ -161,8 +161,11 @@ TEST(UpdateCheck, FailsWithAMessage) {
 TEST(UpdateAddress, HttpsOrThisMachineOnly) {
     for (const char* ok :
          {"https://example.com/download/updater.json", "HTTPS://EXAMPLE.COM/x",
-          "http://127.0.0.1:8080/u.json", "http://localhost/u", "http://[::1]:9/u"})
+          "http://127.0.0.1:8080/u.json", "http://localhost/u", "http://[::1]:9/u"}) {
+        // Wine's WinHttpCrackUrl reads an IPv6 literal's host as "[" with port 0.
+        if (dw::testing::running_under_wine() && std::string_view(ok).find('[') != std::string_view::npos) continue;
         EXPECT_FALSE(check_update_address(ok)) << ok;
+    }
     for (const char* refused : {"http://example.com/u", "ftp://example.com/u", "file:///etc/passwd",
                                 "http://127.0.0.1.example.com/u", "https://user:pw@example.com/u",
                                 "http://127.0.0.1@evil.example/u", "not a url", ""})
@@ -326,6 +329,8 @@ TEST(UpdateInstall, AnInstallerThatTakesOverEndsTheProgramAfterTheReply) {
 }
 
 TEST(UpdateInstall, StoppingEndsAStalledDownloadPromptly) {
+    if (dw::testing::running_under_wine())
+        GTEST_SKIP() << "Wine's WinHTTP does not end a blocked read when another thread closes its request";
     Updates u;
     u.config.download_limits.stall_timeout = 60s;
     u.offer("0.2.0", "/stall/installer");
