@@ -13,7 +13,8 @@
 # GoogleTest is built for the target from Debian's /usr/src/googletest. The test programs are
 # compiled at -O1 without debug information (TEST_COMPILE_OPTIONS, a CMake list, changes that):
 # they run once under Wine, and they are most of what this build compiles; the programs they
-# test keep the build type's options.
+# test keep the build type's options, without debug information: Windows debuggers cannot read
+# what mingw-w64 writes, it made the installer 28 MB, and it slowed the build.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="${BUILD_DIR:-$root/build}/windows"
@@ -40,6 +41,7 @@ fi
 cmake -S "$root" -B "$build_dir" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/x86_64-w64-mingw32.cmake" \
     -DCMAKE_BUILD_TYPE="$build_type" \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
     -DDUSTWICK_WINDOWS_DEPS="$build_dir/deps/prefix" \
     -DDUSTWICK_GTEST_SOURCE_DIR=/usr/src/googletest \
     -DDUSTWICK_TEST_COMPILE_OPTIONS="${TEST_COMPILE_OPTIONS--O1;-g0}" \

@@ -49,21 +49,57 @@ passed=0
 failed=0
 skipped=0
 
-echo "== unit tests under Wine (ctest)"
-log="$build_dir/ctest.log"
-(cd "$build_dir" && ctest --output-on-failure -j2 --timeout 300) 2>&1 | tee "$log"
-summary=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1)
-if [ -n "$summary" ]; then
-    total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$summary")
-    bad=$(sed -E 's/.* ([0-9]+) tests? failed.*/\1/' <<<"$summary")
-    # CTest counts a skipped test as passed; it is listed among those that did not run.
-    skipped=$(grep -cE '^\s*[0-9]+ - .+ \(Skipped\)$' "$log")
-    passed=$((passed + total - bad - skipped))
-    failed=$((failed + bad))
-else
-    echo "the unit tests did not run"
+# Each test program runs once with all its tests: one Wine process per test, as CTest starts them,
+# cost about two minutes of Wine start-ups. Counts come from each program's own summary.
+echo "== unit tests under Wine (each test program once)"
+unit_logs="$build_dir/unit-tests"
+rm -rf "$unit_logs"
+mkdir -p "$unit_logs"
+# "program<TAB>working folder" for every program CTest knows, once each.
+(cd "$build_dir" && ctest --show-only=json-v1) | /usr/bin/python3 -c '
+import json, sys
+seen = set()
+for test in json.load(sys.stdin)["tests"]:
+    program = next((part for part in test.get("command", []) if part.endswith(".exe")), None)
+    folder = next((p["value"] for p in test.get("properties", []) if p["name"] == "WORKING_DIRECTORY"), ".")
+    if program and program not in seen:
+        seen.add(program)
+        print(program + "\t" + folder)
+' >"$unit_logs/programs.txt"
+run_unit_program() {
+    local program=$1 folder=$2
+    local log="$unit_logs/$(basename "$program" .exe).log"
+    (cd "$folder" && timeout --kill-after=10 600 wine "$program" --gtest_brief=1) >"$log" 2>&1
+    echo "$?" >"$log.status"
+}
+export -f run_unit_program
+export unit_logs
+tr '\t' '\n' <"$unit_logs/programs.txt" | xargs -d '\n' -n 2 -P 2 bash -c 'run_unit_program "$0" "$1"'
+if [ ! -s "$unit_logs/programs.txt" ]; then
+    echo "no unit-test programs were found"
     failed=$((failed + 1))
 fi
+while IFS=$'\t' read -r program _; do
+    name=$(basename "$program" .exe)
+    log="$unit_logs/$name.log"
+    status=$(cat "$log.status" 2>/dev/null || echo 1)
+    summary=$(tr -d '\r' <"$log")
+    ran=$(sed -nE 's/^\[==========\] ([0-9]+) tests? from .* ran\..*/\1/p' <<<"$summary" | tail -1)
+    p=$(sed -nE 's/^\[  PASSED  \] ([0-9]+) tests?\..*/\1/p' <<<"$summary" | tail -1)
+    s=$(sed -nE 's/^\[  SKIPPED \] ([0-9]+) tests?, listed below:.*/\1/p' <<<"$summary" | tail -1)
+    f=$(sed -nE 's/^\[  FAILED  \] ([0-9]+) tests?, listed below:.*/\1/p' <<<"$summary" | tail -1)
+    p=${p:-0} s=${s:-0} f=${f:-0}
+    # A program that ended without its summary, or with a bad exit and nothing failed, failed.
+    if [ -z "$ran" ] || { [ "$status" -ne 0 ] && [ "$f" -eq 0 ]; }; then f=$((f + 1)); fi
+    passed=$((passed + p))
+    failed=$((failed + f))
+    skipped=$((skipped + s))
+    echo "$name: $p passed, $f failed, $s skipped"
+    if [ "$f" -ne 0 ]; then
+        grep -E '^\[  FAILED  \]|Failure|error' <<<"$summary" | head -20
+        tail -20 <<<"$summary"
+    fi
+done <"$unit_logs/programs.txt"
 
 check() {
     if [ "$2" = ok ]; then

@@ -53,8 +53,10 @@ for suite in "$root"/scripts/test-*.sh; do
     [ -e "$suite" ] || continue
     echo "== $(basename "$suite" .sh)"
     out="$build_dir/$(basename "$suite" .sh).log"
+    suite_started=$SECONDS
     "$suite" 2>&1 | tee "$out"
     status=${PIPESTATUS[0]}
+    echo "($(basename "$suite" .sh) took $((SECONDS - suite_started)) s)"
     line=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$out" | tail -1)
     skips=$(grep -E '^[0-9]+ skipped$' "$out" | tail -1 | cut -d' ' -f1)
     if [ -n "$line" ]; then
@@ -67,6 +69,7 @@ for suite in "$root"/scripts/test-*.sh; do
     fi
 done
 
+echo "(the whole run took $SECONDS s)"
 echo "$skipped skipped"
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
