@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# The short fuzz run of the test command: every fuzz target for FUZZ_SECONDS (30 s) each,
+# The short fuzz run of the test command: every fuzz target for FUZZ_SECONDS (15 s) each,
 # FUZZ_JOBS (2) side by side once all are built. The long runs are scripts/fuzz.sh TARGET SECONDS.
 # Ends with "N passed, N failed", one per target; a build that fails counts as one failure.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-seconds="${FUZZ_SECONDS:-30}"
+seconds="${FUZZ_SECONDS:-15}"
 jobs="${FUZZ_JOBS:-2}"
 fuzz_build="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
 

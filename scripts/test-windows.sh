@@ -86,8 +86,9 @@ while IFS=$'\t' read -r program _; do
     summary=$(tr -d '\r' <"$log")
     ran=$(sed -nE 's/^\[==========\] ([0-9]+) tests? from .* ran\..*/\1/p' <<<"$summary" | tail -1)
     p=$(sed -nE 's/^\[  PASSED  \] ([0-9]+) tests?\..*/\1/p' <<<"$summary" | tail -1)
-    s=$(sed -nE 's/^\[  SKIPPED \] ([0-9]+) tests?, listed below:.*/\1/p' <<<"$summary" | tail -1)
-    f=$(sed -nE 's/^\[  FAILED  \] ([0-9]+) tests?, listed below:.*/\1/p' <<<"$summary" | tail -1)
+    # "[  SKIPPED ] 1 test." in brief mode, "[  FAILED  ] 2 tests, listed below:" otherwise.
+    s=$(sed -nE 's/^\[  SKIPPED \] ([0-9]+) tests?[.,].*/\1/p' <<<"$summary" | tail -1)
+    f=$(sed -nE 's/^\[  FAILED  \] ([0-9]+) tests?[.,].*/\1/p' <<<"$summary" | tail -1)
     p=${p:-0} s=${s:-0} f=${f:-0}
     # A program that ended without its summary, or with a bad exit and nothing failed, failed.
     if [ -z "$ran" ] || { [ "$status" -ne 0 ] && [ "$f" -eq 0 ]; }; then f=$((f + 1)); fi
