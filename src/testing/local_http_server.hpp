@@ -23,6 +23,9 @@ struct ReceivedRequest {
 class LocalHttpServer {
 public:
     LocalHttpServer() {
+        // One exchange per connection: a client that keeps its connection open (WinHTTP does)
+        // would otherwise hold the server's stop for its keep-alive time.
+        server_.set_keep_alive_max_count(1);
         server_.Post(".*", [this](const httplib::Request& req, httplib::Response& res) {
             {
                 std::lock_guard lock(mutex_);

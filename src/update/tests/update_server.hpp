@@ -22,6 +22,9 @@ namespace dw::testing {
 class UpdateServer {
   public:
     UpdateServer() {
+        // One exchange per connection: a client that keeps its connection open (WinHTTP does)
+        // would otherwise hold the server's stop for its keep-alive time, 5 s a test.
+        server_.set_keep_alive_max_count(1);
         server_.Get(R"(/files/(.+))", [this](const httplib::Request& req, httplib::Response& res) {
             count(req);
             auto body = file(req.matches[1]);
