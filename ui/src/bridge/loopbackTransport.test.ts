@@ -298,6 +298,8 @@ describe('the updater through the loopback protocol', () => {
     const inBrowser = createBackend(createLoopbackTransport({ origin, token: TOKEN }));
     await expect(inBrowser.pickFolder()).rejects.toMatch(/no folder dialog/);
     expect(calls).toEqual([['shell:pick_folder', '{}']]);
+    // Only the program's window has the tray and the login item the settings speak of.
+    expect([inWindow.desktopProgram, inBrowser.desktopProgram]).toEqual([true, false]);
   });
 });
 
