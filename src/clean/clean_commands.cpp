@@ -37,6 +37,9 @@ void register_clean_commands(CommandBridge& bridge) {
                                                  ctx.emit_event("clean-progress", Json{{"done", done}, {"total", total}});
                                          });
                 if (!summary) return fail(summary.error().text());
+                // A stopped clean is no completed one: no final report and no usage event, but
+                // the page still learns what was removed before the stop.
+                if (summary->stopped) return clean_summary_to_json(*summary);
                 const std::uint64_t total = paths.size();
                 ctx.emit_event("clean-progress", Json{{"done", total}, {"total", total}});
                 send_usage_event(ctx.state, "clean_completed",

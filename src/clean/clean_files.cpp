@@ -10,6 +10,7 @@ namespace {
 struct PathOutcome {
     bool removed = false;
     std::uint64_t freed = 0;
+    std::string error;  // the system's words, when it gave any
 };
 
 // The path checked against the scope is what moves: it is never resolved again, since a link
@@ -18,8 +19,9 @@ struct PathOutcome {
 PathOutcome move_to_trash(const stdfs::path& canonical, RecycleBin* bin) {
     std::uint64_t size = dw::fs::measure_tree(canonical);
     if (!bin) return {};
-    if (!bin->move_to_trash(canonical)) return {};  // nothing of it moved: nothing freed
-    return {true, size};
+    auto moved = bin->move_to_trash(canonical);
+    if (!moved) return {false, 0, std::move(moved).error()};  // nothing of it moved: nothing freed
+    return {true, size, {}};
 }
 
 }  // namespace
@@ -38,22 +40,30 @@ Expected<CleanSummary, TaskError> run_clean(const std::vector<stdfs::path>& path
     const std::uint64_t total = paths.size();
     std::uint64_t done = 0;
     for (const auto& path : paths) {
-        if (cancel.load()) return fail(TaskError::cancelled());
+        if (cancel.load()) {
+            summary.stopped = true;
+            return summary;
+        }
         ++done;
         auto canonical = resolver.resolve(path);
-        if (!canonical || !inside_any(*canonical, canonical_roots)) {
+        if (!canonical) {
             ++summary.failed_count;
+            ++summary.missing_count;
+        } else if (!inside_any(*canonical, canonical_roots)) {
+            ++summary.failed_count;
+            ++summary.outside_count;
         } else {
             // From here on the resolved path is what is measured and removed.
             PathOutcome out;
             if (mode == CleanMode::Permanent) {
                 auto r = remover.remove(*canonical);
-                out = {r.removed, r.freed_bytes};
+                out = {r.removed, r.freed_bytes, {}};
             } else {
                 out = move_to_trash(*canonical, recycle_bin);
             }
             summary.freed_bytes += out.freed;
             ++(out.removed ? summary.deleted_count : summary.failed_count);
+            if (!out.removed && summary.first_error.empty()) summary.first_error = std::move(out.error);
         }
         if (progress) progress(done, total);
     }
@@ -65,6 +75,10 @@ Json clean_summary_to_json(const CleanSummary& s) {
     j["freedBytes"] = s.freed_bytes;
     j["deletedCount"] = s.deleted_count;
     j["failedCount"] = s.failed_count;
+    j["missingCount"] = s.missing_count;
+    j["outsideCount"] = s.outside_count;
+    j["firstError"] = s.first_error;
+    j["stopped"] = s.stopped;
     return j;
 }
 

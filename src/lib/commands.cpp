@@ -29,6 +29,18 @@ void register_can_self_update(CommandBridge& bridge) {
                             });
 }
 
+// The page words some things per system ("Trash" on Linux, "Recycle Bin" on Windows), and a
+// page in a browser cannot tell which system the program runs on.
+void register_host_system(CommandBridge& bridge) {
+    bridge.register_command("host_system", RunsOn::UiThread, std::tuple<>{}, [](CommandContext&) -> CommandReply {
+#ifdef _WIN32
+        return Json("windows");
+#else
+        return Json("linux");
+#endif
+    });
+}
+
 }  // namespace
 
 void register_all_commands(CommandBridge& bridge) {
@@ -39,6 +51,7 @@ void register_all_commands(CommandBridge& bridge) {
     register_site_commands(bridge);
     register_settings_commands(bridge);
     register_can_self_update(bridge);
+    register_host_system(bridge);
     register_systools_commands(bridge);
 }
 

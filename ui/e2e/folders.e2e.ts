@@ -140,7 +140,7 @@ describe('the folder tools in Chromium against dustwick-web', () => {
       throw new Error(`${fx.root} is on tmpfs, where the desktop trash takes nothing; set DW_E2E_SCRATCH to a folder on a disk`);
     }
     await page.locator('.home-card', { hasText: 'Large & Old Files' }).click();
-    expect(await page.locator('.tool-card.droppable .launcher-text').textContent()).toBe("Find the biggest files you haven't opened in a while.");
+    expect(await page.locator('.tool-card:not(.droppable) .launcher-text').textContent()).toBe("Find the biggest files you haven't opened in a while.");
 
     // The chooser opens at the default scan root, the home folder.
     await page.getByRole('button', { name: 'Choose folder…' }).click();
@@ -232,11 +232,11 @@ describe('the folder tools in Chromium against dustwick-web', () => {
     await page.getByRole('button', { name: 'Clean', exact: true }).click();
     const dialog = page.getByRole('dialog');
     expect(await dialog.locator('.modal-subtitle').textContent()).toBe(`${videos.length} items selected. Choose what happens to them:`);
-    await dialog.getByRole('button', { name: 'Move to Trash or Recycle Bin', exact: true }).click();
+    await dialog.getByRole('button', { name: 'Move to Trash', exact: true }).click();
     await page.getByRole('heading', { name: 'Cleaning complete' }).waitFor({ timeout: 60_000 });
     expect(guard.refused).toEqual([]);
     expect(guard.sent).toEqual([videos.map((f) => f.path)]);
-    expect(await page.locator('.complete h3').textContent()).toBe(`You've sent ${formatBytes(sum(videos))} to the Trash or Recycle Bin`);
+    expect(await page.locator('.complete h3').textContent()).toBe(`You've sent ${formatBytes(sum(videos))} to the Trash`);
     await shot(page, 'folders-04-large-summary-trash');
 
     const trashed = trashContents(fx.trash);
@@ -361,17 +361,18 @@ describe('the folder tools in Chromium against dustwick-web', () => {
     const { page, fx } = await begin('stop', (f) => (folder = addSlowDuplicates(f)));
     await page.locator('.home-card', { hasText: 'Duplicate Finder' }).click();
 
-    // A browser tells the page nothing of where a dropped folder lies: the card shows the drag, then says so.
-    const card = page.locator('.tool-card.droppable');
+    // A browser tells the page nothing of where a dropped folder lies: the card offers no drop,
+    // takes no drag, and a drop on it anyway says why nothing happens.
+    const card = page.locator('.tool-card');
+    expect(await card.getAttribute('class')).toBe('tool-card');
+    expect(await page.locator('.launcher-text').textContent()).toBe('Find duplicate files in a folder. Choose one below.');
     const files = await page.evaluateHandle(() => new DataTransfer());
     await card.dispatchEvent('dragenter', { dataTransfer: files });
     await card.dispatchEvent('dragover', { dataTransfer: files });
-    await expect.poll(() => card.getAttribute('class')).toContain('drag-over');
-    await page.mouse.move(1000, 700);
-    await shot(page, 'folders-00-dup-launcher-drag-over');
+    expect(await card.getAttribute('class')).toBe('tool-card');
     await card.dispatchEvent('drop', { dataTransfer: files });
-    await expect.poll(() => card.getAttribute('class')).not.toContain('drag-over');
-    expect(await page.locator('.launcher-note').textContent()).toBe('A browser does not tell Dustwick where a dropped folder is. Use "Choose folder…" instead.');
+    expect(await page.locator('.launcher-note').textContent()).toBe('This window does not tell Dustwick where a dropped folder is. Use "Choose folder…" instead.');
+    await page.mouse.move(1000, 700);
     await shot(page, 'folders-00-dup-launcher-drop-note');
 
     await page.getByRole('button', { name: 'Choose folder…' }).click();

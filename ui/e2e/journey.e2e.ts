@@ -8,7 +8,8 @@ import { join, relative } from 'node:path';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import type { JunkReport } from '../src/bridge/records';
-import { formatBytes, spaceEquivalents } from '../src/format/format';
+import { spaceFigures } from '../src/components/cleanOutcome';
+import { formatBytes } from '../src/format/format';
 import { guardCleans, openPage, pageRecord, type CleanGuard } from './browser';
 import { exists, sizeOnDisk, trashContents } from './disk';
 import { insideFixture, makeFixture, type CategoryId, type Fixture, type JunkItem } from './fixture';
@@ -178,13 +179,7 @@ async function cleanAndWait({ page, guard }: Journey, expected: JunkItem[]) {
 }
 
 async function expectEquivalents(page: Page, bytes: number) {
-  const eq = spaceEquivalents(bytes);
-  expect(await page.locator('.equivalent').allTextContents()).toEqual([
-    `${count(eq.photos)} photos`,
-    `${count(eq.videoMinutes)} min of video`,
-    `${count(eq.songs)} songs`,
-    `${count(eq.apps)} apps`,
-  ]);
+  expect(await page.locator('.equivalent').allTextContents()).toEqual(spaceFigures(bytes).map(([, text]) => text));
 }
 
 describe('the first journey in Chromium against dustwick-web', () => {
@@ -225,7 +220,7 @@ describe('the first journey in Chromium against dustwick-web', () => {
     const dialog = page.getByRole('dialog');
     await expect.poll(() => dialog.locator('.modal-title').textContent()).toBe(`Clean ${formatBytes(sum(chosen))}?`);
     expect(await dialog.locator('.modal-subtitle').textContent()).toBe(`${chosen.length} items selected. Choose what happens to them:`);
-    expect(await dialog.locator('.mode-option.chosen').textContent()).toContain('Move to Trash or Recycle Bin (recommended)');
+    expect(await dialog.locator('.mode-option.chosen').textContent()).toContain('Move to Trash (recommended)');
     await shot(page, '05-dialog');
     // What this journey sends to the trash, spelled out: the default selection less setup.tmp.
     expect(chosen.map((i) => relative(fixture.root, i.path)).sort()).toEqual([
@@ -234,12 +229,12 @@ describe('the first journey in Chromium against dustwick-web', () => {
       'home/Downloads/debian-12.iso.part',
       'home/Downloads/report.pdf.CRDOWNLOAD',
     ]);
-    await dialog.getByRole('button', { name: 'Move to Trash or Recycle Bin', exact: true }).click();
+    await dialog.getByRole('button', { name: 'Move to Trash', exact: true }).click();
     await cleanAndWait(j, chosen);
 
     const freed = sum(chosen);
-    expect(await page.locator('.complete h3').textContent()).toBe(`You've sent ${formatBytes(freed)} to the Trash or Recycle Bin`);
-    expect(await page.getByText('Space is reclaimed once you empty the Trash or Recycle Bin.').isVisible()).toBe(true);
+    expect(await page.locator('.complete h3').textContent()).toBe(`You've sent ${formatBytes(freed)} to the Trash`);
+    expect(await page.getByText('Space is reclaimed once you empty the Trash.').isVisible()).toBe(true);
     expect(await page.locator('.warn-note').count()).toBe(0);
     await expectEquivalents(page, freed);
     await shot(page, '06-summary-trash');
@@ -297,7 +292,7 @@ describe('the first journey in Chromium against dustwick-web', () => {
 
     const freed = sum(chosen);
     expect(await page.locator('.complete h3').textContent()).toBe(`You've freed ${formatBytes(freed)} of space`);
-    expect(await page.getByText('Space is reclaimed once you empty the Trash or Recycle Bin.').count()).toBe(0);
+    expect(await page.getByText('Space is reclaimed once you empty the Trash.').count()).toBe(0);
     await expectEquivalents(page, freed);
     await shot(page, '09-summary-permanent');
 
@@ -326,6 +321,52 @@ describe('the first journey in Chromium against dustwick-web', () => {
     }, new URL('/ipc/clean_files', j.shell.url).href);
     expect(probe).toBe('stopped');
     expect(j.guard.refused).toHaveLength(1);
+    rmSync(fixture.root, { recursive: true, force: true });
+  });
+  it('says plainly that nothing was removed, and why, when the chosen files went before the clean', async () => {
+    const j = await begin('nothing');
+    const { page, fixture } = j;
+    await openDiskCleaner(j, false);
+    await scan(j, false);
+    // Another program tidied up meanwhile: every item of the default selection is gone.
+    const chosen = of(fixture, 'logs', 'downloads');
+    for (const item of chosen) rmSync(item.path, { recursive: true, force: true });
+
+    const opener = page.getByRole('button', { name: 'Clean', exact: true });
+    await opener.click();
+    const dialog = page.getByRole('dialog');
+    await dialog.locator('.mode-option', { hasText: 'Delete permanently' }).click();
+    // The dialog holds the keyboard: Tab goes round its own buttons, never to the page behind.
+    const focused = () => page.evaluate(() => document.activeElement?.closest('[role="dialog"]') !== null);
+    for (let i = 0; i < 6; i += 1) {
+      await page.keyboard.press('Tab');
+      expect(await focused(), `after Tab ${i + 1}`).toBe(true);
+    }
+    await page.keyboard.press('Shift+Tab');
+    expect(await focused()).toBe(true);
+    expect(await page.locator('#root').getAttribute('inert')).toBe('');
+    await page.keyboard.press('Escape');
+    expect(await page.evaluate(() => document.activeElement?.textContent)).toBe('Clean');
+    expect(await page.locator('#root').getAttribute('inert')).toBeNull();
+
+    await opener.click();
+    await dialog.locator('.mode-option', { hasText: 'Delete permanently' }).click();
+    await dialog.getByRole('button', { name: 'Delete permanently', exact: true }).click();
+    await page.getByRole('heading', { name: 'Nothing was removed' }).waitFor({ timeout: 60_000 });
+    expect(j.guard.sent).toHaveLength(1);
+    expect(await page.locator('.complete .warn-note').textContent()).toBe(
+      `⚠ ${chosen.length} items couldn't be removed (no longer there).`,
+    );
+    expect(await page.getByRole('heading', { name: 'Cleaning complete' }).count()).toBe(0);
+    expect(await page.locator('.complete svg, .equivalents').count()).toBe(0);
+    await page.mouse.move(1000, 700);
+    await shot(page, '10-summary-nothing-removed');
+
+    // Nothing changed, so the report stays for another try.
+    await page.getByRole('button', { name: 'Back to all tools' }).click();
+    await page.getByRole('button', { name: 'Disk Cleaner', exact: true }).click();
+    await page.locator('.results-body').waitFor();
+    for (const path of fixture.untouchable) expect(exists(path), path).toBe(true);
     rmSync(fixture.root, { recursive: true, force: true });
   });
 });

@@ -127,8 +127,29 @@ describe('the system tools in Chromium against dustwick-web', () => {
     await page.locator('.startup-row').first().waitFor();
     await flipStartup(page, 'Disable Chat', 'Enable Chat');
 
+    // In a browser the settings of the desktop window are not offered, but said to be its.
     await nav(page, 'Settings');
     await page.getByText('Run scheduled scans').waitFor();
+    const behaviour = page.getByRole('region', { name: 'Behaviour' });
+    expect(await behaviour.locator('.setting-title').allTextContents()).toEqual(['Default when cleaning']);
+    expect(await behaviour.locator('.desktop-only-note').textContent()).toContain('so they do not apply here.');
+    expect(await page.getByRole('combobox', { name: 'Default when cleaning' }).locator('option').allTextContents()).toEqual([
+      'Move to Trash',
+      'Delete permanently',
+    ]);
+    await page.mouse.move(1000, 700);
+    await shot(page, 'tools-03-settings-browser');
+
+    // The same back end behind the desktop program's own window ("host=window") offers them all.
+    await page.goto(`${page.url()}&host=window`);
+    await page.reload();
+    await nav(page, 'Settings');
+    await page.getByText('Run scheduled scans').waitFor();
+    expect(await behaviour.locator('.setting-title').allTextContents()).toEqual([
+      'Open at login',
+      'Keep running when the window closes',
+      'Default when cleaning',
+    ]);
     expect(await page.getByRole('combobox', { name: 'How often' }).count()).toBe(0);
     await page.mouse.move(1000, 700);
     await shot(page, 'tools-03-settings');
@@ -221,7 +242,7 @@ describe('the system tools in Chromium against dustwick-web', () => {
     const bySize = [...listing.apps].sort((a, b) => b.appBytes + b.leftoverBytes - (a.appBytes + a.leftoverBytes)).map((a) => a.name);
     expect(await page.locator('.app-name').allTextContents()).toEqual(bySize);
     expect(await page.locator('.tool-summary').textContent()).toBe(
-      '3 applications. Removing one also clears the caches, preferences and support files it leaves behind.',
+      '3 applications. Removing an AppImage also clears the menu entries made for it.',
     );
     expect(await page.locator('.app-row', { hasText: 'Sketchbook' }).locator('.app-meta').textContent()).toBe(
       'Version 3.2.0 · last updated 6 months ago',

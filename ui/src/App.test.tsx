@@ -16,8 +16,8 @@ const SETTINGS: Settings = {
   autoCheckUpdates: false,
 };
 
-function start(chooser: 'shell' | 'page' = 'shell') {
-  const fake = new FakeBackend(chooser);
+function start(chooser: 'shell' | 'page' = 'shell', host: ConstructorParameters<typeof FakeBackend>[1] = {}) {
+  const fake = new FakeBackend(chooser, host);
   const view = render(
     <BackendProvider value={fake.client}>
       <App />
@@ -229,7 +229,7 @@ describe('the folder tools', () => {
     expect(button('Choose folder…')).toBeTruthy();
   });
 
-  it('shows a dropped folder’s large-files scan on its own screen, and says when a drop cannot work', async () => {
+  it('shows a dropped folder’s large-files scan on its own screen', async () => {
     const { fake } = start();
     navTo('Large & Old Files');
     expect(document.querySelector('.tool-card')!.classList.contains('droppable')).toBe(true);
@@ -239,19 +239,31 @@ describe('the folder tools', () => {
     expect(status()).toBe('Looked at 1,536 files…');
     await settle(fake.last('scanLargeFiles'), largeReport([largeFile('/data/big.iso', 60 * 1_048_576, { kind: 'Installer or disk image' })]));
     expect(button('All (1)')).toBeTruthy();
+  });
 
-    // In a browser a drop never carries a path: the card says so instead of doing nothing.
-    const browser = start('page');
-    const cards = () => document.querySelectorAll('.tool-card');
-    const navs = screen.getAllByRole('button', { name: 'Duplicate Finder' });
-    fireEvent.click(navs[navs.length - 1]);
-    const card = cards()[cards().length - 1];
-    fireEvent.dragOver(card);
-    expect(card.classList.contains('drag-over')).toBe(true);
-    fireEvent.drop(card);
-    expect(card.classList.contains('drag-over')).toBe(false);
-    expect(screen.getByText('A browser does not tell Dustwick where a dropped folder is. Use "Choose folder…" instead.')).toBeTruthy();
-    expect(browser.fake.callsOf('scanDuplicates')).toHaveLength(0);
+  // A browser tab and Edge's window on Windows never learn a dropped folder's path: their cards
+  // offer no drop (no "Drop one here", no dashed border, no highlight), and a drop anyway says why.
+  it.each([
+    ['the desktop window', 'shell', {}, true],
+    ['a browser', 'page', {}, false],
+    ['Edge’s window', 'shell', { folderDropsArrive: false }, false],
+  ] as const)('in %s, offers a drop on the folder tools only where one can arrive', (_host, chooser, host, drops) => {
+    const { fake } = start(chooser, host);
+    for (const tool of ['Duplicate Finder', 'Large & Old Files']) {
+      navTo(tool);
+      const card = document.querySelector('.tool-card')!;
+      expect(card.classList.contains('droppable')).toBe(drops);
+      fireEvent.dragOver(card);
+      expect(card.classList.contains('drag-over')).toBe(drops);
+      fireEvent.drop(card);
+      expect(card.classList.contains('drag-over')).toBe(false);
+      expect(screen.queryByText('This window does not tell Dustwick where a dropped folder is. Use "Choose folder…" instead.') !== null).toBe(!drops);
+    }
+    navTo('Duplicate Finder');
+    expect(document.querySelector('.launcher-text')!.textContent).toBe(
+      drops ? 'Find duplicate files in a folder. Drop one here or choose it below.' : 'Find duplicate files in a folder. Choose one below.',
+    );
+    expect(fake.callsOf('scanDuplicates')).toHaveLength(0);
   });
 
   it('Large & Old Files asks the default root first, and scans it when the dialog is closed without a choice', async () => {
@@ -358,6 +370,81 @@ describe('the folder tools', () => {
     expect(screen.getByRole('heading', { name: 'Cleaning complete' })).toBeTruthy();
     navTo('Duplicate Finder');
     expect(button('Choose folder…')).toBeTruthy();
+  });
+});
+
+describe('reports and the folders the back end allows', () => {
+  const DUPS = dupReport([{ bytesEach: 4096, paths: ['/home/u/a.jpg', '/home/u/copy/a.jpg'] }], { root: '/home/u' });
+  const button = (name: string) => screen.getByRole('button', { name });
+
+  // A new folder scan makes its folder the only one its tool may clean in: a stopped scan must
+  // not bring back a report of another folder, whose clean would then fail for every path.
+  it.each([
+    ['another folder', '/data', false],
+    ['the same folder', '/home/u', true],
+  ] as const)('a duplicate scan of %s that is stopped brings the held report back: %s', async (_what, folder, back) => {
+    const { fake } = start();
+    act(() => fake.drop('/home/u'));
+    await settle(fake.last('scanDuplicates'), DUPS);
+    act(() => fake.drop(folder));
+    fireEvent.click(button('Stop'));
+    await fail(fake.last('scanDuplicates'), 'operation cancelled');
+    expect(screen.queryByRole('checkbox', { name: 'Select /home/u/copy/a.jpg' }) !== null).toBe(back);
+    expect(screen.queryByRole('button', { name: 'Choose folder…' }) !== null).toBe(!back);
+  });
+
+  it('drops a large-files report of another folder when a new scan starts', async () => {
+    const { fake } = start();
+    navTo('Large & Old Files');
+    act(() => fake.drop('/data'));
+    await settle(fake.last('scanLargeFiles'), largeReport([largeFile('/data/a.iso', 60 * 1_048_576)], { root: '/data' }));
+    act(() => fake.drop('/other'));
+    await fail(fake.last('scanLargeFiles'), 'operation cancelled');
+    expect(button('Choose folder…')).toBeTruthy();
+  });
+});
+
+describe('the end of a clean', () => {
+  async function cleanJunk(fake: FakeBackend) {
+    navTo('Disk Cleaner');
+    fireEvent.click(screen.getByRole('button', { name: 'Scan this device' }));
+    await settle(fake.last('scanJunk'), junkReport([category('Caches', [entry('/c/a', 4096), entry('/c/b', 4096)], { defaultSelected: true })]));
+    fireEvent.click(screen.getByRole('button', { name: 'Clean' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Move to Trash or Recycle Bin' }));
+    return fake.last('cleanFiles');
+  }
+
+  it('says a clean was cut short by Stop, with what it removed, and drops the report it came from', async () => {
+    const { fake } = start();
+    const clean = await cleanJunk(fake);
+    await settle(clean, { freedBytes: 4096, deletedCount: 1, failedCount: 0, stopped: true });
+    expect(screen.getByRole('heading', { name: 'Cleaning stopped' })).toBeTruthy();
+    expect(screen.getByText('It stopped after 1 of 2 items; the rest were left as they were.')).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Back to all tools' }));
+    navTo('Disk Cleaner');
+    expect(screen.getByRole('button', { name: 'Scan this device' })).toBeTruthy();
+  });
+
+  it('shows a clean that removed nothing as a failure and keeps the report to try again', async () => {
+    const { fake } = start();
+    const clean = await cleanJunk(fake);
+    await settle(clean, { freedBytes: 0, deletedCount: 0, failedCount: 2 });
+    expect(screen.getByRole('heading', { name: 'Nothing was removed' })).toBeTruthy();
+    expect(screen.queryByText("That's roughly space for:")).toBeNull();
+    navTo('Disk Cleaner');
+    expect(screen.getByRole('img', { name: 'Breakdown: 8.00 KB' })).toBeTruthy();
+  });
+
+  it('names the bin as the back end’s system does', async () => {
+    const { fake } = start();
+    await settle(fake.last('hostSystem'), 'linux');
+    navTo('Disk Cleaner');
+    fireEvent.click(screen.getByRole('button', { name: 'Scan this device' }));
+    await settle(fake.last('scanJunk'), REPORT);
+    fireEvent.click(screen.getByRole('button', { name: 'Clean' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Move to Trash' }));
+    await settle(fake.last('cleanFiles'), { freedBytes: 4096, deletedCount: 1, failedCount: 0 });
+    expect(screen.getByText(/You've sent/).textContent).toBe("You've sent 4.00 KB to the Trash");
   });
 });
 

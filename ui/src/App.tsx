@@ -4,7 +4,8 @@
 
 import { Fragment, useCallback, useEffect, useRef, useState } from 'react';
 import { useBackend } from './bridge/BackendContext';
-import type { CleanMode, CleanResult, Settings } from './bridge/records';
+import { HostSystemProvider } from './bridge/HostSystemContext';
+import type { CleanMode, CleanResult, HostSystem, Settings } from './bridge/records';
 import { CleaningComplete } from './components/CleaningComplete';
 import { HomeScreen } from './frame/HomeScreen';
 import { Sidebar } from './frame/Sidebar';
@@ -27,6 +28,8 @@ import { StartupItemsScreen } from './screens/startup/StartupItemsScreen';
 interface Completion {
   result: CleanResult;
   mode: CleanMode;
+  /** How many entries the clean was given. */
+  total: number;
 }
 
 /** The stored default, read as one of the two modes the clean command knows. */
@@ -42,6 +45,7 @@ export function App() {
   const [completion, setCompletion] = useState<Completion | null>(null);
   const [availableVersion, setAvailableVersion] = useState<string | null>(null);
   const [settings, setSettings] = useState<Settings | null>(null);
+  const [system, setSystem] = useState<HostSystem | null>(null);
   const [dragOver, setDragOver] = useState(false);
 
   const show = useCallback((next: ScreenId) => {
@@ -64,6 +68,9 @@ export function App() {
   useEffect(() => {
     backend.getSettings().then(setSettings, () => {
       // Without settings the frame goes on with the defaults.
+    });
+    backend.hostSystem().then(setSystem, () => {
+      // Without an answer the words stay those that fit either system.
     });
   }, [backend]);
 
@@ -103,13 +110,16 @@ export function App() {
     backend.cancelScan().catch(() => {});
   }, [backend]);
 
-  // The report a clean was started from is dropped once the clean succeeds,
-  // wherever the user has gone meanwhile; a newer report that replaced it
-  // meanwhile (a scan from the tray) stays.
+  // The report a clean was started from is dropped once the clean has removed
+  // anything (also when it was stopped part way), wherever the user has gone
+  // meanwhile, since it lists what is gone; a newer report that replaced it
+  // meanwhile (a scan from the tray) stays. A clean that removed nothing leaves
+  // it as it was, to try again.
   const { setJunkReport, setDupReport, setLargeReport } = scans;
   const cleanSucceeded = useCallback(
-    (origin: CleanOrigin, cleaned: unknown, result: CleanResult, mode: CleanMode) => {
-      setCompletion({ result, mode });
+    (origin: CleanOrigin, cleaned: unknown, result: CleanResult, mode: CleanMode, total: number) => {
+      setCompletion({ result, mode, total });
+      if (result.deletedCount === 0) return;
       const dropIfCleaned = <R,>(report: R | null) => (report === cleaned ? null : report);
       if (origin === 'cleaner') setJunkReport(dropIfCleaned);
       if (origin === 'duplicates') setDupReport(dropIfCleaned);
@@ -200,31 +210,34 @@ export function App() {
   }
 
   return (
-    <div className="frame">
-      <Sidebar screen={screen} onHome={() => show('home')} onTool={enter} />
-      <main className="content">
-        {availableVersion && (
-          <UpdateBar
-            version={availableVersion}
-            onSeeWhatIsNew={() => show('settings')}
-            onDismiss={() => setAvailableVersion(null)}
-          />
-        )}
-        {completion ? (
-          <CleaningComplete
-            result={completion.result}
-            mode={completion.mode}
-            onHome={() => {
-              setCompletion(null);
-              show('home');
-            }}
-          />
-        ) : (
-          // Keyed by screen: leaving a screen discards what it held inside.
-          <Fragment key={screen}>{currentScreen()}</Fragment>
-        )}
-      </main>
-      {chooser}
-    </div>
+    <HostSystemProvider value={system}>
+      <div className="frame">
+        <Sidebar screen={screen} onHome={() => show('home')} onTool={enter} />
+        <main className="content">
+          {availableVersion && (
+            <UpdateBar
+              version={availableVersion}
+              onSeeWhatIsNew={() => show('settings')}
+              onDismiss={() => setAvailableVersion(null)}
+            />
+          )}
+          {completion ? (
+            <CleaningComplete
+              result={completion.result}
+              mode={completion.mode}
+              total={completion.total}
+              onHome={() => {
+                setCompletion(null);
+                show('home');
+              }}
+            />
+          ) : (
+            // Keyed by screen: leaving a screen discards what it held inside.
+            <Fragment key={screen}>{currentScreen()}</Fragment>
+          )}
+        </main>
+        {chooser}
+      </div>
+    </HostSystemProvider>
   );
 }

@@ -36,18 +36,43 @@ TEST(CleanRules, ScopeTestComparesWholeComponents) {
     EXPECT_FALSE(parse_clean_mode("").has_value());
 }
 
-TEST(CleanFiles, StopsBetweenPaths) {
+// A stop between paths ends the clean with what was done so far, so the page can say so.
+TEST(CleanFiles, StopsBetweenPathsWithTheCountsSoFar) {
     TempTree t;
     auto root = t.folder("junk");
-    t.file("junk/a", 1);
+    t.file("junk/a", 3);
     t.file("junk/b", 1);
     CleanRun r;
     auto s = run_clean({root / "a", root / "b"}, CleanMode::Permanent, {root}, nullptr, r.cancel,
                        [&](std::uint64_t, std::uint64_t) { r.cancel = true; });
-    ASSERT_FALSE(s.has_value());
-    EXPECT_EQ(s.error().text(), "operation cancelled");
+    ASSERT_TRUE(s.has_value()) << s.error().text();
+    EXPECT_TRUE(s->stopped);
+    EXPECT_EQ(s->freed_bytes, 3u);
+    EXPECT_EQ(s->deleted_count, 1u);
+    EXPECT_EQ(s->failed_count, 0u);
     EXPECT_FALSE(stdfs::exists(root / "a"));
     EXPECT_TRUE(stdfs::exists(root / "b"));
+}
+
+// The page tells the user why entries were not removed, so the summary keeps the kinds apart.
+TEST(CleanFiles, CountsWhyEntriesFailed) {
+    TempTree t;
+    auto root = t.folder("junk");
+    t.file("junk/kept", 1);
+    auto outside = t.file("elsewhere/keep", 1);
+    FailingBin bin;
+    CleanRun r;
+    auto s = r.run({root / "gone", outside, root / "kept", root / "gone-too"}, {root}, CleanMode::Trash, &bin);
+    ASSERT_TRUE(s.has_value());
+    EXPECT_EQ(s->failed_count, 4u);
+    EXPECT_EQ(s->missing_count, 2u);
+    EXPECT_EQ(s->outside_count, 1u);
+    EXPECT_EQ(s->first_error, "no trash here");  // the bin's words for "kept"
+    EXPECT_FALSE(s->stopped);
+    EXPECT_TRUE(stdfs::exists(outside));
+    EXPECT_EQ(clean_summary_to_json(*s).dump(),
+              R"({"freedBytes":0,"deletedCount":0,"failedCount":4,"missingCount":2,"outsideCount":1,)"
+              R"("firstError":"no trash here","stopped":false})");
 }
 
 // clean_files through the bridge, with the junk table pointed at a scratch tree.
@@ -98,7 +123,7 @@ TEST(CleanCommand, NeverInsideTheRootOrAboveHome) {
     b.backend->folders.set(KnownFolder::Downloads, home);  // switched off the xdg-user-dirs way
     auto out = b.clean(Json::array({stray.string()}), "permanent", "junk");
     ASSERT_TRUE(out.has_value()) << out.error();
-    EXPECT_EQ(out->dump(), R"({"freedBytes":0,"deletedCount":0,"failedCount":1})");
+    EXPECT_EQ(out->dump(), R"({"freedBytes":0,"deletedCount":0,"failedCount":1,"missingCount":0,"outsideCount":1,"firstError":"","stopped":false})");
     EXPECT_TRUE(stdfs::exists(stray));
 
     auto* state = b.backend->app->state();
@@ -116,7 +141,7 @@ TEST(CleanCommand, NeverInsideTheRootOrAboveHome) {
     state->large_files_root.set(home);
     out = b.clean(Json::array({stray.string()}), "permanent", "largeFiles");
     ASSERT_TRUE(out.has_value()) << out.error();
-    EXPECT_EQ(out->dump(), R"({"freedBytes":10,"deletedCount":1,"failedCount":0})");
+    EXPECT_EQ(out->dump(), R"({"freedBytes":10,"deletedCount":1,"failedCount":0,"missingCount":0,"outsideCount":0,"firstError":"","stopped":false})");
 }
 
 // A browser profile's local folder holds more than its cache: only the cache folder is junk
@@ -151,7 +176,7 @@ TEST(CleanCommand, JunkScopeTakesABrowserCacheButNothingBesideIt) {
     paths.push_back(location.string());  // a location itself is not inside the scope
     auto out = b.clean(paths, "permanent", "junk");
     ASSERT_TRUE(out.has_value()) << out.error();
-    EXPECT_EQ(out->dump(), R"({"freedBytes":10,"deletedCount":1,"failedCount":4})");
+    EXPECT_EQ(out->dump(), R"({"freedBytes":10,"deletedCount":1,"failedCount":4,"missingCount":0,"outsideCount":4,"firstError":"","stopped":false})");
     EXPECT_FALSE(stdfs::exists(cached));
     for (const auto& p : kept) EXPECT_TRUE(stdfs::exists(p)) << p;
     EXPECT_TRUE(stdfs::exists(location));
@@ -169,7 +194,7 @@ TEST(CleanCommand, SummaryProgressAndUsageEvent) {
     b.backend->call("cancel_scan");
     auto out = b.clean(Json::array(), "trash", "junk");
     ASSERT_TRUE(out.has_value()) << out.error();
-    EXPECT_EQ(out->dump(), R"({"freedBytes":0,"deletedCount":0,"failedCount":0})");
+    EXPECT_EQ(out->dump(), R"({"freedBytes":0,"deletedCount":0,"failedCount":0,"missingCount":0,"outsideCount":0,"firstError":"","stopped":false})");
     EXPECT_EQ(events, std::vector<std::string>{R"(clean-progress {"done":0,"total":0})"});
 
     auto got = b.collector.wait_for(2);  // app_started and clean_completed
@@ -187,11 +212,36 @@ TEST(CleanCommand, SummaryProgressAndUsageEvent) {
     b.backend->app->state()->duplicates_root.set(root);
     out = b.clean(Json::array({(root / "copy").string(), (root / "nope").string()}), "permanent", "duplicates");
     ASSERT_TRUE(out.has_value());
-    EXPECT_EQ(out->dump(), R"({"freedBytes":5,"deletedCount":1,"failedCount":1})");
+    EXPECT_EQ(out->dump(), R"({"freedBytes":5,"deletedCount":1,"failedCount":1,"missingCount":1,"outsideCount":0,"firstError":"","stopped":false})");
     got = b.collector.wait_for(3);
     ASSERT_EQ(got.size(), 3u);
     EXPECT_NE(got[2].body.find(R"("had_failures":true,"items_bucket":"1_to_9","mode":"permanent","scope":"duplicates")"),
               std::string::npos);
+}
+
+// A stop request (the page's Stop on a scan) during a clean: the reply says so with what was
+// removed before it; the clean sends no final report and no usage event.
+TEST(CleanCommand, StoppedCleanRepliesWithItsSummarySoFar) {
+    CleanBackend b;
+    const auto first = b.backend->dir.file("Downloads/a.part", 4);
+    const auto second = b.backend->dir.file("Downloads/b.part", 6);
+    std::vector<std::string> events;
+    std::mutex m;
+    auto* state = b.backend->app->state();
+    b.backend->app->events().attach([&](std::string_view name, const Json& payload) {
+        std::lock_guard lock(m);
+        events.push_back(std::string(name) + " " + payload.dump());
+        state->cancel_flag = true;  // as if Stop were pressed right after the first entry
+    });
+    auto out = b.clean(Json::array({first.string(), second.string()}), "permanent", "junk");
+    ASSERT_TRUE(out.has_value()) << out.error();
+    EXPECT_EQ(out->dump(), R"({"freedBytes":4,"deletedCount":1,"failedCount":0,"missingCount":0,"outsideCount":0,)"
+                           R"("firstError":"","stopped":true})");
+    EXPECT_EQ(events, std::vector<std::string>{R"(clean-progress {"done":1,"total":2})"});
+    EXPECT_FALSE(stdfs::exists(first));
+    EXPECT_TRUE(stdfs::exists(second));
+    for (const auto& sent : b.collector.wait_for(2, std::chrono::milliseconds(500)))
+        EXPECT_EQ(sent.body.find("clean_completed"), std::string::npos) << sent.body;
 }
 
 }  // namespace

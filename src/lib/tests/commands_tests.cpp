@@ -1,4 +1,4 @@
-// The command table's own command: cancel_scan.
+// The command table's own commands: cancel_scan, can_self_update, host_system.
 #include <gtest/gtest.h>
 
 #include "lib/app_state.hpp"
@@ -22,6 +22,15 @@ TEST(CanSelfUpdate, AnswersWhetherThisCopyMayBeReplacedFromHere) {
     EXPECT_EQ(*backend.call("can_self_update"), Json(true));
     backend.installer.in_place = false;  // for example a copy a package manager installed
     EXPECT_EQ(*backend.call("can_self_update", Json{{"extra", 1}}), Json(false));
+}
+
+TEST(HostSystem, NamesTheSystemTheProgramWasBuiltFor) {
+    dw::testing::TestBackend backend;
+#ifdef _WIN32
+    EXPECT_EQ(*backend.call("host_system"), Json("windows"));
+#else
+    EXPECT_EQ(*backend.call("host_system"), Json("linux"));
+#endif
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ class FakeTransport implements Transport {
   dropListeners = new Set<DropHandler>();
   shell: Partial<ShellServices> = {};
   dropsCarryPaths = true;
+  desktopProgram = true;
 
   call(command: string, args: Record<string, unknown>): Promise<unknown> {
     return new Promise((resolve, reject) => {
@@ -189,6 +190,18 @@ describe('backend client', () => {
     expect([b.folderChooser, b.folderDropsArrive]).toEqual(['page', false]);
     await expect(b.listFolders('/home/u')).resolves.toEqual(listing);
     await expect(b.pickFolder()).rejects.toMatch(/folder/);
+  });
+
+  it('names the host system only as one of the two the page knows', async () => {
+    const t = new FakeTransport();
+    const b = createBackend(t);
+    const answers: [unknown, string | null][] = [['linux', 'linux'], ['windows', 'windows'], ['macos', null], [null, null]];
+    for (const [reply, expected] of answers) {
+      const system = b.hostSystem();
+      expect(t.last().command).toBe('host_system');
+      t.last().resolve(reply);
+      await expect(system).resolves.toBe(expected);
+    }
   });
 
   it('counts a failed can_self_update as able to install in place', async () => {

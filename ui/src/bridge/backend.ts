@@ -10,6 +10,7 @@ import type {
   DupProgress,
   DuplicateReport,
   FolderListing,
+  HostSystem,
   JunkReport,
   LargeFilesReport,
   LargeProgress,
@@ -53,6 +54,8 @@ export interface Backend {
   defaultScanRoot(): Promise<string>;
   /** The address users may write to for help (a build setting); empty when the build has none. */
   supportAddress(): Promise<string>;
+  /** The system the back end runs on; null when it names one the page does not know. */
+  hostSystem(): Promise<HostSystem | null>;
   cancelScan(): Promise<unknown>;
   openSitePage(path: string): Promise<unknown>;
   canSelfUpdate(): Promise<boolean>;
@@ -62,6 +65,8 @@ export interface Backend {
   readonly folderChooser: FolderChooserKind;
   /** Whether a folder dropped onto the window reaches the page with its path. */
   readonly folderDropsArrive: boolean;
+  /** Whether the page is shown by the desktop program, whose tray and login item the settings control. */
+  readonly desktopProgram: boolean;
   /** The chosen folder, or null when the dialog is closed without a choice. */
   pickFolder(): Promise<string | null>;
   /** The sub-folders of a folder, for the page's own chooser. */
@@ -132,6 +137,7 @@ export function createBackend(transport: Transport): Backend {
   return {
     folderChooser: shellDialog ? 'shell' : shellListing ? 'page' : 'none',
     folderDropsArrive: transport.dropsCarryPaths,
+    desktopProgram: transport.desktopProgram,
     async scanJunk(onProgress) {
       return (await callWithProgress('scan-progress', (p) => onProgress(p as ScanProgress), 'scan_junk')) as JunkReport;
     },
@@ -176,6 +182,10 @@ export function createBackend(transport: Transport): Backend {
     async supportAddress() {
       const address = await call('support_address');
       return typeof address === 'string' ? address : '';
+    },
+    async hostSystem() {
+      const system = await call('host_system');
+      return system === 'linux' || system === 'windows' ? system : null;
     },
     cancelScan() {
       return call('cancel_scan');

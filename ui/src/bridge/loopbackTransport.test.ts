@@ -134,6 +134,8 @@ describe('loopback transport against dustwick-web', () => {
     await expect(t.call('save_settings', { newSettings: changed })).resolves.toBeNull();
     await expect(t.call('get_settings', {})).resolves.toEqual(changed);
     await expect(t.call('cancel_scan', {})).resolves.toBeNull();
+    // The page words a few things by the system the program runs on.
+    await expect(createBackend(t).hostSystem()).resolves.toBe(process.platform === 'win32' ? 'windows' : 'linux');
   });
 
   it('rejects with the error text itself, and with clear texts for transport failures', async () => {
@@ -298,6 +300,8 @@ describe('the updater through the loopback protocol', () => {
     const inBrowser = createBackend(createLoopbackTransport({ origin, token: TOKEN }));
     await expect(inBrowser.pickFolder()).rejects.toMatch(/no folder dialog/);
     expect(calls).toEqual([['shell:pick_folder', '{}']]);
+    // Only the program's window has the tray and the login item the settings speak of.
+    expect([inWindow.desktopProgram, inBrowser.desktopProgram]).toEqual([true, false]);
   });
 });
 

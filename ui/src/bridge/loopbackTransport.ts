@@ -122,6 +122,8 @@ export function createLoopbackTransport(options: LoopbackOptions): Transport {
     // there is nothing to hand on and no drop is ever reported.
     listenDrops: () => () => {},
     dropsCarryPaths: false,
+    // Only the desktop program says "host=window"; dustwick-web has no tray and no login item.
+    desktopProgram: options.folderDialog === true,
     // A page in a browser has no folder dialog: only the desktop program can
     // show one. The updater and the restart are the server's.
     shell: options.folderDialog

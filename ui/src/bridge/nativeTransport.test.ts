@@ -109,5 +109,6 @@ describe('native window transport', () => {
     const loopback = selectTransport(window).shell;
     expect(Object.keys(loopback).sort()).toEqual(['checkUpdate', 'downloadAndInstall', 'listFolders', 'restart']);
     expect(selectTransport(window).dropsCarryPaths).toBe(false);
+    expect([selectTransport(win as Window & NativeWindow).desktopProgram, selectTransport(window).desktopProgram]).toEqual([true, false]);
   });
 });

@@ -116,6 +116,7 @@ export function createNativeTransport(win: NativeWindow, prefix: string = loadPr
       return () => drops.delete(handler);
     },
     dropsCarryPaths: true,
+    desktopProgram: true,
     shell,
   };
 }

@@ -43,7 +43,18 @@ export interface CleanResult {
   freedBytes: number;
   deletedCount: number;
   failedCount: number;
+  /** Of the failed entries, those that could not be found any more. */
+  missingCount?: number;
+  /** Of the failed entries, those outside every folder the tool may clean. */
+  outsideCount?: number;
+  /** The system's words for the first entry it would not remove; empty when it gave none. */
+  firstError?: string;
+  /** A stop request ended the clean early; the counts cover what was looked at until then. */
+  stopped?: boolean;
 }
+
+/** The system the back end runs on; the page words a few things by it. */
+export type HostSystem = 'linux' | 'windows';
 
 export interface LargeFile {
   path: string;

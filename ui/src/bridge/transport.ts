@@ -55,6 +55,11 @@ export interface Transport {
   listenDrops(handler: DropHandler): Unsubscribe;
   /** Whether the host learns where a dropped folder lies; a browser never does. */
   readonly dropsCarryPaths: boolean;
+  /**
+   * Whether the desktop program shows the page in its own window (it then has a tray icon and
+   * can start at login); false for a browser tab served by dustwick-web.
+   */
+  readonly desktopProgram: boolean;
   readonly shell: Partial<ShellServices>;
 }
 

@@ -1,10 +1,18 @@
-import { Fragment } from 'react';
+// The summary that fills the content area after a clean: what was freed, what could not be
+// removed and why, or that the clean was stopped before its end.
+
+import { Fragment, type ReactNode } from 'react';
+import { useHostSystem } from '../bridge/HostSystemContext';
 import type { CleanMode, CleanResult } from '../bridge/records';
-import { countOf, formatBytes, formatCount, spaceEquivalents } from '../format/format';
+import { formatBytes } from '../format/format';
+import { binName } from '../format/systemWords';
+import { cleanOutcome, failureLine, spaceFigures, stoppedLine, type FigureIcon } from './cleanOutcome';
 
 interface CleaningCompleteProps {
   result: CleanResult;
   mode: CleanMode;
+  /** How many entries the clean was given; said when it was stopped. */
+  total?: number;
   onHome: () => void;
 }
 
@@ -18,7 +26,7 @@ function Badge() {
   );
 }
 
-const FIGURE_ICONS = {
+const FIGURE_ICONS: Record<FigureIcon, ReactNode> = {
   photos: (
     <>
       <rect x="3" y="5" width="18" height="14" rx="2" />
@@ -49,7 +57,7 @@ const FIGURE_ICONS = {
   ),
 };
 
-function Figure({ icon, text }: { icon: keyof typeof FIGURE_ICONS; text: string }) {
+function Figure({ icon, text }: { icon: FigureIcon; text: string }) {
   return (
     <div className="equivalent">
       <svg width="30" height="30" viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="1.6" strokeLinecap="round" strokeLinejoin="round" aria-hidden="true">
@@ -60,53 +68,66 @@ function Figure({ icon, text }: { icon: keyof typeof FIGURE_ICONS; text: string 
   );
 }
 
-/** The summary that fills the content area after a successful clean. */
-export function CleaningComplete({ result, mode, onHome }: CleaningCompleteProps) {
+export function CleaningComplete({ result, mode, total, onHome }: CleaningCompleteProps) {
+  const bin = binName(useHostSystem());
+  const outcome = cleanOutcome(result);
+  const failures = failureLine(result, mode, bin);
+  const home = (
+    <button type="button" className="btn btn-primary" onClick={onHome}>
+      Back to all tools
+    </button>
+  );
+
+  // Nothing was removed: no tick and no freed space, only what went wrong.
+  if (outcome === 'failed') {
+    return (
+      <div className="complete failed">
+        <h2>Nothing was removed</h2>
+        <p className="warn-note">{failures}</p>
+        {home}
+      </div>
+    );
+  }
+
   const size = formatBytes(result.freedBytes);
-  const eq = spaceEquivalents(result.freedBytes);
-  const figures: [keyof typeof FIGURE_ICONS, string][] = [
-    ['photos', `${formatCount(eq.photos)} photos`],
-    ['video', `${formatCount(eq.videoMinutes)} min of video`],
-    ['songs', `${formatCount(eq.songs)} songs`],
-    ['apps', `${formatCount(eq.apps)} apps`],
-  ];
+  const removed = result.deletedCount > 0;
+  const figures = spaceFigures(result.freedBytes);
   return (
-    <div className="complete">
+    <div className={outcome === 'stopped' ? 'complete stopped' : 'complete'}>
       <div className="complete-headline">
-        <h2>Cleaning complete</h2>
-        <Badge />
-        <h3>
-          {mode === 'trash' ? (
-            <>
-              You've sent <b>{size}</b> to the Trash or Recycle Bin
-            </>
-          ) : (
-            <>
-              You've freed <b>{size}</b> of space
-            </>
-          )}
-        </h3>
+        <h2>{outcome === 'stopped' ? 'Cleaning stopped' : 'Cleaning complete'}</h2>
+        {outcome === 'complete' && <Badge />}
+        {(removed || outcome === 'complete') && (
+          <h3>
+            {mode === 'trash' ? (
+              <>
+                You've sent <b>{size}</b> to the {bin}
+              </>
+            ) : (
+              <>
+                You've freed <b>{size}</b> of space
+              </>
+            )}
+          </h3>
+        )}
       </div>
-      {mode === 'trash' && <p className="complete-note">Space is reclaimed once you empty the Trash or Recycle Bin.</p>}
-      {result.failedCount > 0 && (
-        <p className="warn-note">
-          {`⚠ ${countOf(result.failedCount, 'item', 'items')} couldn't be removed (in use or protected by the system).`}
-        </p>
-      )}
-      <div className="equivalents">
-        <div className="equivalents-caption">That's roughly space for:</div>
-        <div className="equivalents-row">
-          {figures.map(([icon, text], i) => (
-            <Fragment key={icon}>
-              {i > 0 && <span className="equivalents-or">or</span>}
-              <Figure icon={icon} text={text} />
-            </Fragment>
-          ))}
+      {outcome === 'stopped' && <p className="complete-note">{stoppedLine(result, total ?? result.deletedCount + result.failedCount)}</p>}
+      {mode === 'trash' && removed && <p className="complete-note">Space is reclaimed once you empty the {bin}.</p>}
+      {failures && <p className="warn-note">{failures}</p>}
+      {figures.length > 0 && (
+        <div className="equivalents">
+          <div className="equivalents-caption">That's roughly space for:</div>
+          <div className="equivalents-row">
+            {figures.map(([icon, text], i) => (
+              <Fragment key={icon}>
+                {i > 0 && <span className="equivalents-or">or</span>}
+                <Figure icon={icon} text={text} />
+              </Fragment>
+            ))}
+          </div>
         </div>
-      </div>
-      <button type="button" className="btn btn-primary" onClick={onHome}>
-        Back to all tools
-      </button>
+      )}
+      {home}
     </div>
   );
 }

@@ -4,6 +4,7 @@
 import { useCallback, useEffect, useId, useRef, useState, type KeyboardEvent } from 'react';
 import type { FolderListing } from '../bridge/records';
 import { errorMessage, formatCount } from '../format/format';
+import { Modal } from './Modal';
 
 interface FolderChooserProps {
   /** The folder shown first. */
@@ -59,16 +60,6 @@ export function FolderChooser({ start, list, onChoose, onCancel }: FolderChooser
     listRef.current?.focus();
   }, [go, start]);
 
-  const cancelRef = useRef(onCancel);
-  cancelRef.current = onCancel;
-  useEffect(() => {
-    const onKey = (e: globalThis.KeyboardEvent) => {
-      if (e.key === 'Escape') cancelRef.current();
-    };
-    document.addEventListener('keydown', onKey);
-    return () => document.removeEventListener('keydown', onKey);
-  }, []);
-
   useEffect(() => {
     listRef.current?.querySelector('.folder-option.active')?.scrollIntoView?.({ block: 'nearest' });
   }, [active, listing]);
@@ -111,84 +102,75 @@ export function FolderChooser({ start, list, onChoose, onCancel }: FolderChooser
   };
 
   return (
-    <div className="modal-backdrop" onClick={onCancel}>
-      <div
-        className="modal folder-chooser"
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby={titleId}
-        aria-busy={busy}
-        onClick={(e) => e.stopPropagation()}
-      >
-        <h2 id={titleId} className="modal-title">
-          Choose a folder
-        </h2>
-        <div className="chooser-path-row">
-          <button type="button" className="btn btn-secondary btn-small" onClick={up} disabled={!listing?.parent}>
-            Up
-          </button>
-          <input
-            className="chooser-path"
-            aria-label="Folder path"
-            spellCheck={false}
-            value={typed}
-            onChange={(e) => setTyped(e.target.value)}
-            onKeyDown={(e) => {
-              if (e.key === 'Enter') {
-                e.preventDefault();
-                go(typed);
-              }
-            }}
-          />
-        </div>
-        {error && (
-          <p className="warn-note chooser-error" role="alert">
-            {error}
-          </p>
-        )}
-        <div
-          ref={listRef}
-          className="chooser-list"
-          role="listbox"
-          aria-label="Folders"
-          tabIndex={0}
-          aria-activedescendant={active >= 0 ? `${titleId}-${active}` : undefined}
-          onKeyDown={onListKey}
-        >
-          {listing && folders.length === 0 && <div className="chooser-empty">No folders in here.</div>}
-          {folders.map((f, i) => (
-            <div
-              key={f.name}
-              id={`${titleId}-${i}`}
-              role="option"
-              aria-selected={i === active}
-              aria-disabled={!f.openable}
-              className={['folder-option', i === active && 'active', !f.openable && 'unopenable'].filter(Boolean).join(' ')}
-              title={f.openable ? undefined : 'Dustwick cannot open this folder'}
-              onClick={() => {
-                setActive(i);
-                open(i);
-              }}
-            >
-              <FolderGlyph />
-              <span className="folder-option-name">{f.name}</span>
-              {!f.openable && <span className="folder-option-note">can&apos;t open</span>}
-            </div>
-          ))}
-          {listing?.truncated && (
-            <div className="chooser-empty">Only the first {formatCount(folders.length)} folders are shown; type a path to go further.</div>
-          )}
-        </div>
-        <div className="modal-buttons">
-          <button type="button" className="btn btn-secondary" onClick={onCancel}>
-            Cancel
-          </button>
-          <button type="button" className="btn btn-primary" onClick={choose} disabled={!listing && typed.trim() === ''}>
-            Choose
-          </button>
-        </div>
+    <Modal labelledBy={titleId} className="folder-chooser" busy={busy} onCancel={onCancel}>
+      <h2 id={titleId} className="modal-title">
+        Choose a folder
+      </h2>
+      <div className="chooser-path-row">
+        <button type="button" className="btn btn-secondary btn-small" onClick={up} disabled={!listing?.parent}>
+          Up
+        </button>
+        <input
+          className="chooser-path"
+          aria-label="Folder path"
+          spellCheck={false}
+          value={typed}
+          onChange={(e) => setTyped(e.target.value)}
+          onKeyDown={(e) => {
+            if (e.key === 'Enter') {
+              e.preventDefault();
+              go(typed);
+            }
+          }}
+        />
       </div>
-    </div>
+      {error && (
+        <p className="warn-note chooser-error" role="alert">
+          {error}
+        </p>
+      )}
+      <div
+        ref={listRef}
+        className="chooser-list"
+        role="listbox"
+        aria-label="Folders"
+        tabIndex={0}
+        aria-activedescendant={active >= 0 ? `${titleId}-${active}` : undefined}
+        onKeyDown={onListKey}
+      >
+        {listing && folders.length === 0 && <div className="chooser-empty">No folders in here.</div>}
+        {folders.map((f, i) => (
+          <div
+            key={f.name}
+            id={`${titleId}-${i}`}
+            role="option"
+            aria-selected={i === active}
+            aria-disabled={!f.openable}
+            className={['folder-option', i === active && 'active', !f.openable && 'unopenable'].filter(Boolean).join(' ')}
+            title={f.openable ? undefined : 'Dustwick cannot open this folder'}
+            onClick={() => {
+              setActive(i);
+              open(i);
+            }}
+          >
+            <FolderGlyph />
+            <span className="folder-option-name">{f.name}</span>
+            {!f.openable && <span className="folder-option-note">can&apos;t open</span>}
+          </div>
+        ))}
+        {listing?.truncated && (
+          <div className="chooser-empty">Only the first {formatCount(folders.length)} folders are shown; type a path to go further.</div>
+        )}
+      </div>
+      <div className="modal-buttons">
+        <button type="button" className="btn btn-secondary" onClick={onCancel}>
+          Cancel
+        </button>
+        <button type="button" className="btn btn-primary" onClick={choose} disabled={!listing && typed.trim() === ''}>
+          Choose
+        </button>
+      </div>
+    </Modal>
   );
 }
 

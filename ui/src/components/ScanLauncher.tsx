@@ -15,7 +15,9 @@ interface ScanLauncherProps {
   actionLabel: string;
   onAction: () => void;
   onCancel: () => void;
+  /** The card takes a dropped folder: a dashed border, and a highlight while one is dragged over it. */
   droppable?: boolean;
+  /** Told of a drop on the card, also on one that takes none (to say why nothing happens). */
   onDrop?: () => void;
   dragOver?: boolean;
   onDragState?: (over: boolean) => void;
@@ -40,19 +42,19 @@ export function ScanLauncher(props: ScanLauncherProps) {
           if (e.relatedTarget instanceof Node && e.currentTarget.contains(e.relatedTarget)) return;
           props.onDragState?.(false);
         },
-        onDrop: (e: DragEvent) => {
-          e.preventDefault();
-          props.onDragState?.(false);
-          props.onDrop?.();
-        },
       }
     : {};
+  const onDrop = (e: DragEvent) => {
+    e.preventDefault();
+    if (droppable) props.onDragState?.(false);
+    props.onDrop?.();
+  };
 
   const classes = ['tool-card', droppable && 'droppable', droppable && dragOver && 'drag-over'].filter(Boolean).join(' ');
 
   return (
     <div className="launcher">
-      <section className={classes} aria-label={props.title} {...dragHandlers}>
+      <section className={classes} aria-label={props.title} {...dragHandlers} onDrop={props.onDrop ? onDrop : undefined}>
         <h2 className="tool-card-title">{props.title}</h2>
         <div className="orb">
           {running ? (

@@ -1,5 +1,9 @@
-import { fireEvent, render, screen } from '@testing-library/react';
+import { fireEvent, render, screen, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { useState } from 'react';
 import { describe, expect, it, vi } from 'vitest';
+import { HostSystemProvider } from '../bridge/HostSystemContext';
+import type { CleanMode, CleanResult, HostSystem } from '../bridge/records';
 import { BreakdownDonut } from './BreakdownDonut';
 import { CheckBox } from './CheckBox';
 import { CleanDialog } from './CleanDialog';
@@ -62,6 +66,19 @@ describe('CleanDialog', () => {
     expect(screen.getByRole('button', { name: 'Delete permanently' }).className).toBe('btn btn-danger');
   });
 
+  it.each([
+    ['linux', 'Move to Trash', 'Recoverable until you empty the Trash. Space is freed once emptied.'],
+    ['windows', 'Move to Recycle Bin', 'Recoverable until you empty the Recycle Bin. Space is freed once emptied.'],
+  ] as const)('on %s names the bin "%s"', (system, confirm, text) => {
+    render(
+      <HostSystemProvider value={system}>
+        <CleanDialog bytes={10} count={1} onConfirm={() => {}} onCancel={() => {}} />
+      </HostSystemProvider>,
+    );
+    expect(screen.getByRole('button', { name: confirm })).toBeTruthy();
+    expect(screen.getByRole('button', { name: `${confirm} (recommended) ${text}` })).toBeTruthy();
+  });
+
   it('with the choice hidden shows "Continue" and confirms the default mode', () => {
     const onConfirm = vi.fn();
     render(
@@ -82,6 +99,47 @@ describe('CleanDialog', () => {
     fireEvent.click(screen.getByRole('dialog').parentElement!);
     fireEvent.click(screen.getByRole('button', { name: 'Cancel' }));
     expect(onCancel).toHaveBeenCalledTimes(2);
+  });
+});
+
+describe('a dialog holds the keyboard', () => {
+  function Page() {
+    const [open, setOpen] = useState(false);
+    return (
+      <>
+        <button type="button" onClick={() => setOpen(true)}>
+          Clean
+        </button>
+        <button type="button">Scan again</button>
+        {open && <CleanDialog bytes={10} count={1} onConfirm={() => {}} onCancel={() => setOpen(false)} />}
+      </>
+    );
+  }
+
+  it('keeps Tab inside the open dialog, leaves the page behind inert, and gives the focus back on closing', async () => {
+    const user = userEvent.setup();
+    const { container } = render(<Page />);
+    const opener = screen.getByRole('button', { name: 'Clean' });
+    await user.click(opener);
+    const dialog = screen.getByRole('dialog');
+    expect(container.hasAttribute('inert')).toBe(true);
+    expect(document.activeElement).toBe(within(dialog).getAllByRole('button')[0]);
+
+    const stops = within(dialog).getAllByRole('button');
+    const seen: (Element | null)[] = [];
+    for (let i = 0; i < stops.length; i += 1) {
+      await user.tab();
+      seen.push(document.activeElement);
+    }
+    // Round the dialog's four buttons and back to the first; never to the page behind.
+    expect(seen).toEqual([...stops.slice(1), stops[0]]);
+    await user.tab({ shift: true });
+    expect(document.activeElement).toBe(stops[stops.length - 1]);
+
+    await user.keyboard('{Escape}');
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(container.hasAttribute('inert')).toBe(false);
+    expect(document.activeElement).toBe(opener);
   });
 });
 
@@ -119,24 +177,64 @@ describe('donut geometry', () => {
 });
 
 describe('CleaningComplete', () => {
-  it('words the summary by mode and failures', () => {
-    const onHome = vi.fn();
-    const { rerender } = render(
-      <CleaningComplete result={{ freedBytes: 0, deletedCount: 0, failedCount: 1 }} mode="trash" onHome={onHome} />,
-    );
-    expect(screen.getByText(/You've sent/).textContent).toBe("You've sent 0 B to the Trash or Recycle Bin");
-    expect(screen.getByText('Space is reclaimed once you empty the Trash or Recycle Bin.')).toBeTruthy();
-    expect(screen.getByText("⚠ 1 item couldn't be removed (in use or protected by the system).")).toBeTruthy();
-    for (const text of ['1 photos', '1 min of video', '1 songs', '1 apps']) expect(screen.getByText(text)).toBeTruthy();
+  const onHome = vi.fn();
+  const summary = (result: CleanResult, mode: CleanMode, system: HostSystem | null = null, total?: number) => (
+    <HostSystemProvider value={system}>
+      <CleaningComplete result={result} mode={mode} total={total} onHome={onHome} />
+    </HostSystemProvider>
+  );
+  const figures = () => [...document.querySelectorAll('.equivalent b')].map((b) => b.textContent);
 
-    rerender(
-      <CleaningComplete result={{ freedBytes: 2_147_483_648, deletedCount: 9, failedCount: 0 }} mode="permanent" onHome={onHome} />,
-    );
+  it('words the summary by mode, system and failures', () => {
+    const { rerender } = render(summary({ freedBytes: 5_242_880, deletedCount: 2, failedCount: 1 }, 'trash'));
+    expect(screen.getByRole('heading', { name: 'Cleaning complete' })).toBeTruthy();
+    expect(screen.getByText(/You've sent/).textContent).toBe("You've sent 5.00 MB to the Trash or Recycle Bin");
+    expect(screen.getByText('Space is reclaimed once you empty the Trash or Recycle Bin.')).toBeTruthy();
+    expect(screen.getByText("⚠ 1 item couldn't be removed (not moved to the Trash or Recycle Bin).")).toBeTruthy();
+    expect(figures()).toEqual(['1 photo', '1 song']);
+
+    // Each system's own name for its bin, never both.
+    rerender(summary({ freedBytes: 5_242_880, deletedCount: 2, failedCount: 0 }, 'trash', 'linux'));
+    expect(screen.getByText(/You've sent/).textContent).toBe("You've sent 5.00 MB to the Trash");
+    expect(screen.getByText('Space is reclaimed once you empty the Trash.')).toBeTruthy();
+    rerender(summary({ freedBytes: 5_242_880, deletedCount: 2, failedCount: 0 }, 'trash', 'windows'));
+    expect(screen.getByText(/You've sent/).textContent).toBe("You've sent 5.00 MB to the Recycle Bin");
+
+    rerender(summary({ freedBytes: 2_147_483_648, deletedCount: 9, failedCount: 0 }, 'permanent'));
     expect(screen.getByText(/You've freed/).textContent).toBe("You've freed 2.00 GB of space");
     expect(screen.queryByText(/Space is reclaimed/)).toBeNull();
     expect(screen.queryByText(/couldn't be removed/)).toBeNull();
+    expect(figures()).toEqual(['410 photos', '33 min of video', '386 songs', '8 apps']);
     fireEvent.click(screen.getByRole('button', { name: 'Back to all tools' }));
     expect(onHome).toHaveBeenCalled();
+
+    // Too little freed for any figure: no "space for" at all.
+    rerender(summary({ freedBytes: 4096, deletedCount: 1, failedCount: 0 }, 'permanent'));
+    expect(screen.queryByText("That's roughly space for:")).toBeNull();
+  });
+
+  it('shows a clean that removed nothing as a plain failure with the reason', () => {
+    const { container } = render(summary({ freedBytes: 0, deletedCount: 0, failedCount: 2, outsideCount: 2 }, 'trash', 'linux'));
+    expect(screen.getByRole('heading', { name: 'Nothing was removed' })).toBeTruthy();
+    expect(screen.getByText("⚠ 2 items couldn't be removed (outside the folders this tool looked at).")).toBeTruthy();
+    expect(screen.queryByRole('heading', { name: 'Cleaning complete' })).toBeNull();
+    expect(container.querySelector('svg')).toBeNull();
+    expect(screen.queryByText(/You've sent|Space is reclaimed|space for/)).toBeNull();
+    expect(screen.getByRole('button', { name: 'Back to all tools' })).toBeTruthy();
+  });
+
+  it('says a clean was stopped, with what it removed before', () => {
+    const { container, rerender } = render(
+      summary({ freedBytes: 10_485_760, deletedCount: 3, failedCount: 0, stopped: true }, 'permanent', null, 8),
+    );
+    expect(screen.getByRole('heading', { name: 'Cleaning stopped' })).toBeTruthy();
+    expect(container.querySelector('.complete-headline svg')).toBeNull();
+    expect(screen.getByText(/You've freed/).textContent).toBe("You've freed 10.0 MB of space");
+    expect(screen.getByText('It stopped after 3 of 8 items; the rest were left as they were.')).toBeTruthy();
+
+    rerender(summary({ freedBytes: 0, deletedCount: 0, failedCount: 0, stopped: true }, 'trash', 'linux', 8));
+    expect(screen.getByText('It stopped before anything was removed.')).toBeTruthy();
+    expect(screen.queryByText(/You've sent|Space is reclaimed/)).toBeNull();
   });
 });
 

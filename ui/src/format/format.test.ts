@@ -9,6 +9,7 @@ import {
   parentFolder,
   spaceEquivalents,
 } from './format';
+import { binName } from './systemWords';
 
 describe('formatting rules', () => {
   it.each([
@@ -44,13 +45,15 @@ describe('formatting rules', () => {
     ['errorMessage: error object', () => errorMessage(new Error('disk gone')), 'disk gone'],
     ['errorMessage: anything else', () => errorMessage({ code: 5 }), 'Something went wrong. Please try again.'],
     ['errorMessage: nothing', () => errorMessage(undefined), 'Something went wrong. Please try again.'],
+    ['binName', () => [binName('linux'), binName('windows'), binName(null)].join('; '), 'Trash; Recycle Bin; Trash or Recycle Bin'],
     ['countOf: singular only for 1', () => [0, 1, 2, 2418].map((n) => countOf(n, 'item', 'items')).join('; '), '0 items; 1 item; 2 items; 2,418 items'],
   ])('%s', (_name, run, expected) => {
     expect(run()).toBe(expected);
   });
 
-  it('space equivalents round to the nearest whole number and never go below 1', () => {
-    expect(spaceEquivalents(0)).toEqual({ photos: 1, videoMinutes: 1, songs: 1, apps: 1 });
+  it('space equivalents round to the nearest whole number, down to 0', () => {
+    expect(spaceEquivalents(0)).toEqual({ photos: 0, videoMinutes: 0, songs: 0, apps: 0 });
+    expect(spaceEquivalents(4096)).toEqual({ photos: 0, videoMinutes: 0, songs: 0, apps: 0 });
     expect(spaceEquivalents(2_147_483_648)).toEqual({ photos: 410, videoMinutes: 33, songs: 386, apps: 8 });
   });
 });

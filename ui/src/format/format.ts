@@ -59,9 +59,9 @@ export interface SpaceEquivalents {
   apps: number;
 }
 
-/** What a freed size roughly holds; each figure at least 1. */
+/** What a freed size roughly holds, each figure rounded to the nearest whole number (so possibly 0). */
 export function spaceEquivalents(bytes: number): SpaceEquivalents {
-  const each = (size: number) => Math.max(1, Math.round(bytes / size));
+  const each = (size: number) => Math.round(bytes / size);
   return {
     photos: each(5_242_880),
     videoMinutes: each(65_011_712),

@@ -1,7 +1,9 @@
+import { useHostSystem } from '../bridge/HostSystemContext';
 import { ToolIcon } from '../components/ToolIcon';
-import { TOOLS, type ToolId } from './tools';
+import { TOOLS, toolBlurb, type ToolId } from './tools';
 
 export function HomeScreen({ onOpen }: { onOpen: (tool: ToolId) => void }) {
+  const system = useHostSystem();
   return (
     <div className="home">
       <div className="home-intro">
@@ -13,7 +15,7 @@ export function HomeScreen({ onOpen }: { onOpen: (tool: ToolId) => void }) {
           <button key={tool.id} type="button" className="home-card" onClick={() => onOpen(tool.id)}>
             <ToolIcon tool={tool.id} size={26} />
             <span className="home-card-name">{tool.cardName}</span>{' '}
-            <span className="home-card-blurb">{tool.blurb}</span>
+            <span className="home-card-blurb">{toolBlurb(tool, system)}</span>
           </button>
         ))}
       </div>

@@ -10,13 +10,14 @@ export interface FolderDropProps {
   onDragState: (over: boolean) => void;
 }
 
+// Said in a browser tab and in Edge's app window on Windows alike: neither reveals the path.
 export const DROP_NEEDS_WINDOW =
-  'A browser does not tell Dustwick where a dropped folder is. Use "Choose folder…" instead.';
+  'This window does not tell Dustwick where a dropped folder is. Use "Choose folder…" instead.';
 
 /**
  * The dropped folder itself arrives through the window-level drop. Where the
- * host never reports drops (a browser tab), a drop on the card says so rather
- * than doing nothing.
+ * host never reports drops (a browser), the card offers none, and a drop on it
+ * anyway says so rather than doing nothing.
  */
 export function useDropNote(): { onDrop: () => void; note: string | null } {
   const backend = useBackend();

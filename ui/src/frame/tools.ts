@@ -1,5 +1,7 @@
 // The six tools, in the order of the home grid and the sidebar.
 
+import type { HostSystem } from '../bridge/records';
+
 export type ToolId = 'cleaner' | 'duplicates' | 'large' | 'apps' | 'startup' | 'settings';
 export type ScreenId = 'home' | ToolId;
 
@@ -32,7 +34,7 @@ export const TOOLS: readonly Tool[] = [
   {
     id: 'apps',
     cardName: 'App Uninstaller',
-    blurb: 'Remove an app along with the leftovers it hides in your Library.',
+    blurb: 'Remove apps you no longer use.',
     sidebarLabel: 'App Uninstaller',
   },
   {
@@ -48,3 +50,15 @@ export const TOOLS: readonly Tool[] = [
     sidebarLabel: 'Settings',
   },
 ];
+
+/**
+ * What the App Uninstaller really removes: on Linux Flatpak applications (through Flatpak) and
+ * AppImages with the menu entries made for them; on Windows whatever an application's own
+ * uninstaller removes. Until the system is known, only what is true of both.
+ */
+export function toolBlurb(tool: Tool, system: HostSystem | null): string {
+  if (tool.id !== 'apps') return tool.blurb;
+  if (system === 'linux') return 'Remove Flatpak apps, and AppImages along with their menu entries.';
+  if (system === 'windows') return 'Remove an app you no longer use through its own uninstaller.';
+  return tool.blurb;
+}

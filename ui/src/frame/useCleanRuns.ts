@@ -25,8 +25,11 @@ export interface CleanRequest {
   onFailed?: (failure: unknown) => void;
 }
 
-/** Called once a clean succeeds, with the report it was started from. */
-export type CleanSucceeded = (origin: CleanOrigin, report: unknown, result: CleanResult, mode: CleanMode) => void;
+/**
+ * Called once the clean command replies with a summary (also one that says it was stopped),
+ * with the report it was started from and the number of entries it was given.
+ */
+export type CleanSucceeded = (origin: CleanOrigin, report: unknown, result: CleanResult, mode: CleanMode, total: number) => void;
 
 export function useCleanRuns(backend: Backend, onSucceeded: CleanSucceeded) {
   const [progress, setProgress] = useState<Partial<Record<CleanOrigin, CleanProgress>>>({});
@@ -61,7 +64,7 @@ export function useCleanRuns(backend: Backend, onSucceeded: CleanSucceeded) {
           (result) => {
             running.current.delete(origin);
             setOne(origin, null);
-            succeeded.current(origin, report, result, mode);
+            succeeded.current(origin, report, result, mode, paths.length);
           },
           (failure) => {
             running.current.delete(origin);

@@ -14,6 +14,15 @@ import {
 } from './scanSlot';
 import type { ToolId } from './tools';
 
+/**
+ * A folder scan that starts hands its root to the back end as the only folder its tool may
+ * clean in, so a report of another folder could no longer be cleaned, even if the new scan is
+ * stopped: it is dropped then. One of the same folder stays, to come back if the scan fails.
+ */
+function heldUnder(root: string) {
+  return <R extends { root: string }>(held: R | null): R | null => (held && held.root === root ? held : null);
+}
+
 export interface ScanStartContext {
   /** Clears a shown cleaning summary and shows the tool's screen. */
   enter(tool: ToolId): void;
@@ -34,9 +43,11 @@ export function useScanSlot(backend: Backend, context: ScanStartContext) {
     setSlotState(next);
   }, []);
 
+  // `release` runs once the scan is sure to start, before the back end sees it.
   const run = useCallback(
-    <R>(tool: ToolId, first: ScanSlot, scan: () => Promise<R>, keep: (report: R) => void) => {
+    <R>(tool: ToolId, first: ScanSlot, scan: () => Promise<R>, keep: (report: R) => void, release?: () => void) => {
       if (slotRef.current.kind !== 'none') return;
+      release?.();
       enter(tool);
       setSlot(first);
       scan()
@@ -65,6 +76,7 @@ export function useScanSlot(backend: Backend, context: ScanStartContext) {
         { kind: 'dup', label: DUP_FIRST_LABEL },
         () => backend.scanDuplicates(root, (p) => setSlot({ kind: 'dup', label: dupLabel(p) })),
         setDupReport,
+        () => setDupReport(heldUnder(root)),
       );
     },
     [backend, run, setSlot],
@@ -78,6 +90,7 @@ export function useScanSlot(backend: Backend, context: ScanStartContext) {
         { kind: 'large', label: LARGE_FIRST_LABEL },
         () => backend.scanLargeFiles(root, LARGE_MIN_BYTES, (p) => setSlot({ kind: 'large', label: largeLabel(p) })),
         setLargeReport,
+        () => setLargeReport(heldUnder(root)),
       );
     },
     [backend, run, setSlot],

@@ -27,10 +27,14 @@ export interface PendingCall {
 export class FakeBackend {
   calls: PendingCall[] = [];
 
-  /** The desktop window's dialog by default; 'page' stands for the browser shell. */
-  constructor(folderChooser: FolderChooserKind = 'shell') {
+  /**
+   * The desktop window's dialog by default; 'page' stands for the browser shell. `host` sets
+   * what differs besides, such as Edge's window on Windows (a dialog, but no drops).
+   */
+  constructor(folderChooser: FolderChooserKind = 'shell', host: Partial<Pick<Backend, 'folderDropsArrive' | 'desktopProgram'>> = {}) {
     this.client.folderChooser = folderChooser;
-    this.client.folderDropsArrive = folderChooser === 'shell';
+    this.client.folderDropsArrive = host.folderDropsArrive ?? folderChooser === 'shell';
+    this.client.desktopProgram = host.desktopProgram ?? folderChooser === 'shell';
   }
   appEvents = new Map<string, Set<(payload: unknown) => void>>();
   drops = new Set<(path: string) => void>();
@@ -42,9 +46,10 @@ export class FakeBackend {
       });
   }
 
-  readonly client: Backend & { folderChooser: FolderChooserKind; folderDropsArrive: boolean } = {
+  readonly client: Backend & { folderChooser: FolderChooserKind; folderDropsArrive: boolean; desktopProgram: boolean } = {
     folderChooser: 'shell',
     folderDropsArrive: true,
+    desktopProgram: true,
     scanJunk: this.pending('scanJunk') as Backend['scanJunk'],
     cleanFiles: this.pending('cleanFiles') as Backend['cleanFiles'],
     scanDuplicates: this.pending('scanDuplicates') as Backend['scanDuplicates'],
@@ -55,6 +60,7 @@ export class FakeBackend {
     setStartupEnabled: this.pending('setStartupEnabled'),
     defaultScanRoot: this.pending('defaultScanRoot') as Backend['defaultScanRoot'],
     supportAddress: this.pending('supportAddress') as Backend['supportAddress'],
+    hostSystem: this.pending('hostSystem') as Backend['hostSystem'],
     cancelScan: this.pending('cancelScan'),
     openSitePage: this.pending('openSitePage'),
     canSelfUpdate: this.pending('canSelfUpdate') as Backend['canSelfUpdate'],

@@ -54,7 +54,7 @@ describe('App Uninstaller', () => {
     expect(screen.getByText('Looking at your applications…')).toBeTruthy();
     await settle(fake.last('listApps'), listing([CORE, SKETCH, ATLAS]));
 
-    expect(screen.getByText('3 applications. Removing one also clears the caches, preferences and support files it leaves behind.')).toBeTruthy();
+    expect(screen.getByText('3 applications.')).toBeTruthy();
     expect(names()).toEqual(['Atlas', 'Sketch', 'System Core']);
     expect(screen.getByText('Version 4.2 · last updated 12 days ago')).toBeTruthy();
     expect(screen.getByText('312 MB')).toBeTruthy();
@@ -93,7 +93,7 @@ describe('App Uninstaller', () => {
 
     // Supported but empty: the note says what is not listed here.
     await openApps({ apps: [], supported: true, note: 'System packages are left to the package manager.' });
-    expect(screen.getByText('0 applications. Removing one also clears the caches, preferences and support files it leaves behind.')).toBeTruthy();
+    expect(screen.getByText('0 applications.')).toBeTruthy();
     expect(document.querySelector('.empty-state')!.textContent).toBe(
       'No applications were found.System packages are left to the package manager.',
     );

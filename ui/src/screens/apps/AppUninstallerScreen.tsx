@@ -4,6 +4,7 @@
 
 import { useEffect, useMemo, useState } from 'react';
 import { useBackend } from '../../bridge/BackendContext';
+import { useHostSystem } from '../../bridge/HostSystemContext';
 import type { AppsListing, CleanMode, InstalledApp } from '../../bridge/records';
 import { CleanDialog } from '../../components/CleanDialog';
 import { CleanProgressBar, ResultsBar } from '../../components/ResultsBar';
@@ -27,6 +28,7 @@ const ORDERS: { order: AppOrder; label: string }[] = [
 
 export function AppUninstallerScreen({ defaultMode, cleaning, onClean }: AppUninstallerScreenProps) {
   const backend = useBackend();
+  const system = useHostSystem();
   const [listing, setListing] = useState<AppsListing | null>(null);
   const [error, setError] = useState<string | null>(null);
   const [order, setOrder] = useState<AppOrder>('size');
@@ -89,7 +91,7 @@ export function AppUninstallerScreen({ defaultMode, cleaning, onClean }: AppUnin
           ))
         )}
       </ResultsBar>
-      <p className="dup-summary tool-summary">{appsSummary(listing.apps.length)}</p>
+      <p className="dup-summary tool-summary">{appsSummary(listing.apps.length, system)}</p>
       {apps.length === 0 && (
         // Nothing listed: the note says what this system's listing leaves out, and why.
         <div className="empty-state">

@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import type { InstalledApp } from '../../bridge/records';
 import { installedApp as app } from '../../testing/fakeBackend';
-import { appMeta, removalPaths, removalSubtitle, sortApps, uninstallCommandOf } from './appRules';
+import { TOOLS, toolBlurb } from '../../frame/tools';
+import { appMeta, appsSummary, removalPaths, removalSubtitle, sortApps, uninstallCommandOf } from './appRules';
 
 const ids = (apps: InstalledApp[]) => apps.map((a) => a.id).join(' ');
 
@@ -50,5 +51,18 @@ describe('removal texts and paths', () => {
     expect(appMeta(app('x', { version: '2.4.1' }))).toBe('Version 2.4.1');
     expect(appMeta(app('x', { version: 'Unknown', modifiedDaysAgo: 0 }))).toBe('Version Unknown · last updated today');
     expect(appMeta(app('x', { version: '3', modifiedDaysAgo: 45 }))).toBe('Version 3 · last updated 1 month ago');
+  });
+});
+
+describe('what the App Uninstaller says it removes', () => {
+  const card = TOOLS.find((t) => t.id === 'apps')!;
+
+  it.each([
+    [1, null, '1 application.', 'Remove apps you no longer use.'],
+    [0, 'linux', '0 applications. Removing an AppImage also clears the menu entries made for it.', 'Remove Flatpak apps, and AppImages along with their menu entries.'],
+    [1200, 'windows', '1200 applications. Removing one runs its own uninstaller.', 'Remove an app you no longer use through its own uninstaller.'],
+  ] as const)('%d apps on %s: "%s", card "%s"', (count, system, summary, blurb) => {
+    expect(appsSummary(count, system)).toBe(summary);
+    expect(toolBlurb(card, system)).toBe(blurb);
   });
 });

@@ -1,7 +1,7 @@
 // What the App Uninstaller shows and does for each application, as pure rules:
 // the two orders, the row's texts, and what removing an application means.
 
-import type { InstalledApp } from '../../bridge/records';
+import type { HostSystem, InstalledApp } from '../../bridge/records';
 import { countOf, formatAge } from '../../format/format';
 
 export type AppOrder = 'size' | 'unused';
@@ -32,8 +32,15 @@ export function appMeta(app: InstalledApp): string {
     : `${version} · last updated ${formatAge(app.modifiedDaysAgo)}`;
 }
 
-export function appsSummary(count: number): string {
-  return `${count} applications. Removing one also clears the caches, preferences and support files it leaves behind.`;
+/**
+ * The line under the title: the count (without digit grouping) and what removing one clears,
+ * which differs by system (see `appsBlurb`).
+ */
+export function appsSummary(count: number, system: HostSystem | null): string {
+  const apps = `${count} ${count === 1 ? 'application' : 'applications'}.`;
+  if (system === 'linux') return `${apps} Removing an AppImage also clears the menu entries made for it.`;
+  if (system === 'windows') return `${apps} Removing one runs its own uninstaller.`;
+  return apps;
 }
 
 export function removalSubtitle(app: InstalledApp): string {

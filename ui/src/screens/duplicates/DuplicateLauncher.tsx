@@ -1,3 +1,4 @@
+import { useBackend } from '../../bridge/BackendContext';
 import { ScanLauncher } from '../../components/ScanLauncher';
 import type { ScanSlot } from '../../frame/scanSlot';
 import type { PickFolder } from '../../frame/useFolderPicker';
@@ -13,6 +14,7 @@ interface DuplicateLauncherProps extends FolderDropProps {
 
 export function DuplicateLauncher({ slot, pickFolder, onStart, onCancel, dragOver, onDragState }: DuplicateLauncherProps) {
   const drop = useDropNote();
+  const droppable = useBackend().folderDropsArrive;
   const running = slot.kind === 'dup';
 
   // A dialog closed without a choice starts nothing.
@@ -26,7 +28,8 @@ export function DuplicateLauncher({ slot, pickFolder, onStart, onCancel, dragOve
       icon="duplicates"
       description={
         <>
-          Find <b>duplicate files</b> in a folder. Drop one here or choose it below.
+          {/* Only where a drop can tell the page which folder it was does the card offer one. */}
+          Find <b>duplicate files</b> in a folder. {droppable ? 'Drop one here or choose it below.' : 'Choose one below.'}
         </>
       }
       progress={running ? 'indeterminate' : null}
@@ -34,7 +37,7 @@ export function DuplicateLauncher({ slot, pickFolder, onStart, onCancel, dragOve
       actionLabel="Choose folder…"
       onAction={choose}
       onCancel={onCancel}
-      droppable
+      droppable={droppable}
       dragOver={dragOver}
       onDragState={onDragState}
       onDrop={drop.onDrop}

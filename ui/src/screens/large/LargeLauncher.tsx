@@ -45,7 +45,7 @@ export function LargeLauncher({ slot, pickFolder, onStart, onCancel, dragOver, o
       actionLabel="Choose folder…"
       onAction={choose}
       onCancel={onCancel}
-      droppable
+      droppable={backend.folderDropsArrive}
       dragOver={dragOver}
       onDragState={onDragState}
       onDrop={drop.onDrop}

@@ -9,7 +9,8 @@ import { failedRemovalText, removalResultText } from './removalText';
 
 type RemovalState = null | 'confirm' | 'working' | { result: string };
 
-export function RemoveSection({ backend }: { backend: Backend }) {
+/** `bin` names where cleaned items went ("Trash", "Recycle Bin"). */
+export function RemoveSection({ backend, bin }: { backend: Backend; bin: string }) {
   const [state, setState] = useState<RemovalState>(null);
   const live = useRef(true);
   useEffect(() => {
@@ -34,7 +35,7 @@ export function RemoveSection({ backend }: { backend: Backend }) {
     <SettingsGroup heading="Remove Dustwick">
       <SettingRow
         title="Undo everything and uninstall"
-        description="Puts back every startup item Dustwick disabled, stops it opening at login and deletes its settings. Then it tells you how to remove the app itself. Your files are untouched: anything already in the Trash stays there."
+        description={`Puts back every startup item Dustwick disabled, stops it opening at login and deletes its settings. Then it tells you how to remove the app itself. Your files are untouched: anything already in the ${bin} stays there.`}
       >
         <button type="button" className="btn btn-secondary" disabled={state === 'working'} onClick={() => setState('confirm')}>
           Remove

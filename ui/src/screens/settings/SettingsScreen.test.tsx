@@ -2,6 +2,7 @@ import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { App } from '../../App';
 import { BackendProvider } from '../../bridge/BackendContext';
+import { HostSystemProvider } from '../../bridge/HostSystemContext';
 import type { Settings } from '../../bridge/records';
 import { DEFAULT_SETTINGS, FakeBackend, installedApp } from '../../testing/fakeBackend';
 import { SettingsScreen } from './SettingsScreen';
@@ -9,8 +10,7 @@ import { SettingsScreen } from './SettingsScreen';
 const settle = (call: { resolve(v: unknown): void }, value: unknown) => act(async () => call.resolve(value));
 const fail = (call: { reject(v: unknown): void }, reason: unknown) => act(async () => call.reject(reason));
 
-async function show(settings: Settings | null = DEFAULT_SETTINGS, supportAddress = '') {
-  const fake = new FakeBackend();
+async function show(settings: Settings | null = DEFAULT_SETTINGS, supportAddress = '', fake = new FakeBackend()) {
   render(
     <BackendProvider value={fake.client}>
       <SettingsScreen />
@@ -64,6 +64,38 @@ describe('settings screen', () => {
       ['permanent', 'Delete permanently'],
     ]);
     expect(screen.getByText('Dustwick scans this device locally. File names, paths and contents are never uploaded.')).toBeTruthy();
+  });
+
+  // The login item and the tray are the desktop program's; in a browser the switches would do nothing.
+  it('in a browser, says the window-only settings do not apply instead of offering them', async () => {
+    await show(DEFAULT_SETTINGS, '', new FakeBackend('page'));
+    expect(titles('Behaviour')).toEqual(['Default when cleaning']);
+    expect(screen.queryByRole('switch', { name: 'Open at login' })).toBeNull();
+    expect(screen.queryByRole('switch', { name: 'Keep running when the window closes' })).toBeNull();
+    expect(group('Behaviour').querySelector('.desktop-only-note')!.textContent).toMatch(/^Opening at login and running on .* so they do not apply here\.$/);
+  });
+
+  it.each([
+    ['linux', 'Move to Trash', 'anything already in the Trash stays there.'],
+    ['windows', 'Move to Recycle Bin', 'anything already in the Recycle Bin stays there.'],
+  ] as const)('on %s offers "%s" and speaks of the tray only as the system tray', async (system, mode, removal) => {
+    const fake = new FakeBackend();
+    render(
+      <HostSystemProvider value={system}>
+        <BackendProvider value={fake.client}>
+          <SettingsScreen />
+        </BackendProvider>
+      </HostSystemProvider>,
+    );
+    await settle(fake.last('supportAddress'), '');
+    await settle(fake.last('getSettings'), DEFAULT_SETTINGS);
+    expect(options('Default when cleaning')[0]).toEqual(['trash', mode]);
+    expect(group('Remove Dustwick').textContent).toContain(removal);
+    const descriptions = [...group('Behaviour').querySelectorAll('.setting-desc')].map((d) => d.textContent);
+    expect(descriptions.slice(0, 2)).toEqual([
+      'Start quietly in the system tray when you log in.',
+      'Closing the window hides it to the system tray instead of quitting.',
+    ]);
   });
 
   it('shows the schedule rows only while scheduled scans are on, with the stored values', async () => {

@@ -3,17 +3,19 @@
 
 import { useEffect, useState } from 'react';
 import { useBackend } from '../../bridge/BackendContext';
+import { useHostSystem } from '../../bridge/HostSystemContext';
 import type { Settings } from '../../bridge/records';
 import { ResultsBar } from '../../components/ResultsBar';
 import { Toggle } from '../../components/Toggle';
 import { errorMessage, formatBytes } from '../../format/format';
+import { binName } from '../../format/systemWords';
 import { RemoveSection } from './RemoveSection';
 import { ChoiceList, SettingRow, SettingsGroup } from './SettingRow';
 import {
   choicesWith,
   INTERVAL_CHOICES,
   intervalLabel,
-  MODE_CHOICES,
+  modeChoices,
   THRESHOLD_CHOICES,
   thresholdLabel,
 } from './settingsChoices';
@@ -27,6 +29,7 @@ interface SettingsScreenProps {
 
 export function SettingsScreen({ onSaved }: SettingsScreenProps) {
   const backend = useBackend();
+  const bin = binName(useHostSystem());
   const { settings, saved, change } = useSettingsRecord(backend, onSaved);
   const [supportAddress, setSupportAddress] = useState('');
   const [helpFailure, setHelpFailure] = useState<string | null>(null);
@@ -97,17 +100,28 @@ export function SettingsScreen({ onSaved }: SettingsScreenProps) {
       </SettingsGroup>
 
       <SettingsGroup heading="Behaviour">
-        {switchRow('Open at login', 'Start quietly in the menu bar, or the system tray, when you log in.', 'launchAtLogin')}
-        {switchRow(
-          'Keep running when the window closes',
-          'Closing the window hides it to the menu bar, or the system tray, instead of quitting.',
-          'minimiseToTray',
+        {/* The login item and the tray belong to the desktop program; a browser tab served by
+            dustwick-web has neither, so it says so instead of offering switches that do nothing. */}
+        {backend.desktopProgram ? (
+          <>
+            {switchRow('Open at login', 'Start quietly in the system tray when you log in.', 'launchAtLogin')}
+            {switchRow(
+              'Keep running when the window closes',
+              'Closing the window hides it to the system tray instead of quitting.',
+              'minimiseToTray',
+            )}
+          </>
+        ) : (
+          <p className="setting-note desktop-only-note">
+            Opening at login and running on in the system tray are settings of the Dustwick desktop window. This
+            page is shown by a browser, so they do not apply here.
+          </p>
         )}
         <SettingRow title="Default when cleaning" description="You can still change this each time you clean.">
           <ChoiceList
             label="Default when cleaning"
             value={settings.defaultCleanMode}
-            choices={choicesWith(MODE_CHOICES, settings.defaultCleanMode, (stored) => stored)}
+            choices={choicesWith(modeChoices(bin), settings.defaultCleanMode, (stored) => stored)}
             onChoose={(value) => change('defaultCleanMode', value)}
           />
         </SettingRow>
@@ -157,7 +171,7 @@ export function SettingsScreen({ onSaved }: SettingsScreenProps) {
         )}
       </SettingsGroup>
 
-      <RemoveSection backend={backend} />
+      <RemoveSection backend={backend} bin={bin} />
 
       <p className="settings-footnote">
         Dustwick scans this device locally. File names, paths and contents are never uploaded.

@@ -56,6 +56,7 @@ function updaterTransport() {
     listen: () => () => {},
     listenDrops: () => () => {},
     dropsCarryPaths: true,
+    desktopProgram: true,
     shell: {
       checkUpdate: async () => {
         if (updater.checkFailure) throw updater.checkFailure;

@@ -22,10 +22,13 @@ export const THRESHOLD_CHOICES: readonly Choice[] = [
   { value: '5368709120', label: '5 GB' },
 ];
 
-export const MODE_CHOICES: readonly Choice[] = [
-  { value: 'trash', label: 'Move to Trash or Recycle Bin' },
-  { value: 'permanent', label: 'Delete permanently' },
-];
+/** The two clean modes, the first named after the system's bin (see `binName`). */
+export function modeChoices(bin: string): Choice[] {
+  return [
+    { value: 'trash', label: `Move to ${bin}` },
+    { value: 'permanent', label: 'Delete permanently' },
+  ];
+}
 
 /**
  * The choices, and after them the stored value when it is none of them (the
