@@ -14,9 +14,9 @@ namespace dw {
 
 // How a program that was waited for ended.
 struct ProgramEnd {
-    bool exited = true;        // false: a signal stopped it
-    int status = 0;            // its exit status, or the signal that stopped it
-    std::string output;        // what it wrote to its output and error streams, interleaved as written
+    bool exited = true;  // false: a signal stopped it
+    int status = 0;      // its exit status, or the signal that stopped it
+    std::string output;  // what it wrote to its output and error streams, interleaved as written
 };
 
 class ProcessLauncher {

@@ -23,9 +23,9 @@ bool ends_with(std::string_view text, std::string_view end) {
 }
 
 // The processor names AppImage tools and packagers put last in a file name.
-constexpr std::array<std::string_view, 14> kArchitectures = {"x86_64", "amd64",   "x64",    "i386",    "i686",
-                                                             "x86",    "aarch64", "arm64",  "armhf",   "armv7l",
-                                                             "arm",    "riscv64", "ppc64le", "s390x"};
+constexpr std::array<std::string_view, 14> kArchitectures = {
+    "x86_64", "amd64", "x64", "i386", "i686", "x86", "aarch64", "arm64", "armhf", "armv7l", "arm", "riscv64",
+    "ppc64le", "s390x"};
 
 bool is_architecture(std::string_view word) {
     const std::string lower = dw::fs::lowercase_name(word);
