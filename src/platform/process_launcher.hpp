@@ -1,4 +1,5 @@
-// Starting another program without waiting for it, and showing a folder in the file manager.
+// Starting another program, with or without waiting for it, and showing a folder in the file
+// manager.
 #pragma once
 
 #include <filesystem>
@@ -10,6 +11,13 @@
 #include "common/result.hpp"
 
 namespace dw {
+
+// How a program that was waited for ended.
+struct ProgramEnd {
+    bool exited = true;  // false: a signal stopped it
+    int status = 0;      // its exit status, or the signal that stopped it
+    std::string output;  // what it wrote to its output and error streams, interleaved as written
+};
 
 class ProcessLauncher {
 public:
@@ -26,6 +34,15 @@ public:
     // command line that the program parses itself. Fails with the system's message.
     virtual Expected<void, std::string> start(const std::filesystem::path& program,
                                               const std::vector<std::string>& arguments) = 0;
+
+    // Starts `program` as start() does, with empty input, and waits for it to end. Fails with the
+    // system's message when it cannot be started; a shell that cannot wait for programs says so.
+    virtual Expected<ProgramEnd, std::string> run_to_end(const std::filesystem::path& program,
+                                                         const std::vector<std::string>& arguments) {
+        (void)program;
+        (void)arguments;
+        return fail(std::string("Waiting for a program is not available in this version of Dustwick."));
+    }
 
     // Shows the folder in the user's file manager; fails with the system's message.
     virtual Expected<void, std::string> open_folder(const std::filesystem::path& folder) = 0;

@@ -7,6 +7,20 @@
 
 namespace dw {
 
+namespace {
+
+// The path with every link above its last component resolved, the last component kept as it is;
+// the path unchanged when that cannot be done.
+std::filesystem::path resolved_parent(const std::filesystem::path& path) {
+    const auto named = path.has_filename() ? path : path.parent_path();
+    const auto name = named.filename();
+    if (name.empty() || name == "." || name == "..") return path;
+    auto parent = dw::fs::canonical_path(named.parent_path());
+    return parent ? *parent / name : path;
+}
+
+}  // namespace
+
 RemovalSummary prepare_uninstall(StartupCatalog& startup, Autostart* autostart,
                                  const std::optional<std::filesystem::path>& data_dir, std::string finish_hint) {
     RemovalSummary summary;
@@ -31,8 +45,12 @@ RemovalSummary prepare_uninstall(StartupCatalog& startup, Autostart* autostart,
 
     if (autostart) (void)autostart->disable();
 
-    if (data_dir && data_dir->has_relative_path() && dw::fs::read_attributes(*data_dir))
-        summary.settings_removed = dw::fs::remove_permanently(*data_dir).removed;
+    if (data_dir && data_dir->has_relative_path() && dw::fs::read_attributes(*data_dir)) {
+        // Links above the data folder (a configuration folder kept on another disk) are the
+        // user's layout, so the removal starts from where they lead. The folder itself is removed
+        // without following links, so a link in its place goes, not whatever it points at.
+        summary.settings_removed = dw::fs::remove_permanently(resolved_parent(*data_dir)).removed;
+    }
     return summary;
 }
 

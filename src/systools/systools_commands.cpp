@@ -15,11 +15,14 @@ void register_systools_commands(CommandBridge& bridge) {
         });
     });
 
+    // An uninstaller may be waited for until it ends (Flatpak's is): not on a pool thread.
     bridge.register_command("run_uninstaller", RunsOn::Worker, std::tuple{Arg<std::string>{"command"}},
                             [](CommandContext& ctx, std::string command) -> CommandReply {
-                                auto started = platform_system_tools(ctx.services).apps->run_uninstaller(command);
-                                if (!started) return fail(started.error());
-                                return Json();
+                                return CommandReply::blocking([ctx, command = std::move(command)]() -> CommandOutcome {
+                                    auto started = platform_system_tools(ctx.services).apps->run_uninstaller(command);
+                                    if (!started) return fail(started.error());
+                                    return Json();
+                                });
                             });
 
     bridge.register_command("list_startup_items", RunsOn::Worker, std::tuple<>{},

@@ -18,6 +18,18 @@ bool is_executable_file(const std::filesystem::path& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
+// The program followed by its arguments; the strings stay owned by `owned`.
+std::vector<gchar*> argument_vector(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                                    std::vector<std::string>& owned) {
+    owned.reserve(arguments.size() + 1);
+    owned.push_back(program.string());
+    owned.insert(owned.end(), arguments.begin(), arguments.end());
+    std::vector<gchar*> argv;
+    for (auto& a : owned) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return argv;
+}
+
 }  // namespace
 
 std::optional<std::filesystem::path> GioProcessLauncher::find_program(std::string_view name) const {
@@ -38,12 +50,7 @@ std::optional<std::filesystem::path> GioProcessLauncher::find_program(std::strin
 Expected<void, std::string> GioProcessLauncher::start(const std::filesystem::path& program,
                                                      const std::vector<std::string>& arguments) {
     std::vector<std::string> owned;
-    owned.reserve(arguments.size() + 1);
-    owned.push_back(program.string());
-    owned.insert(owned.end(), arguments.begin(), arguments.end());
-    std::vector<gchar*> argv;
-    for (auto& a : owned) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    auto argv = argument_vector(program, arguments, owned);
 
     GError* error = nullptr;
     // Without G_SPAWN_DO_NOT_REAP_CHILD GLib reaps the child itself, so nothing waits here and no
@@ -53,6 +60,37 @@ Expected<void, std::string> GioProcessLauncher::start(const std::filesystem::pat
                                       nullptr, &error);
     if (!ok) return fail(take_message(error, "the program could not be started"));
     return {};
+}
+
+Expected<ProgramEnd, std::string> GioProcessLauncher::run_to_end(const std::filesystem::path& program,
+                                                                 const std::vector<std::string>& arguments) {
+    std::vector<std::string> owned;
+    auto argv = argument_vector(program, arguments, owned);
+    GError* error = nullptr;
+    // One pipe for both streams keeps the lines in the order the program wrote them. Input is
+    // /dev/null unless asked otherwise, and descriptors beyond the three are not inherited.
+    GSubprocess* process = g_subprocess_newv(
+        argv.data(), static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_MERGE),
+        &error);
+    if (!process) return fail(take_message(error, "the program could not be started"));
+    GBytes* output = nullptr;
+    const gboolean read = g_subprocess_communicate(process, nullptr, nullptr, &output, nullptr, &error);
+    ProgramEnd end;
+    if (output) {
+        gsize size = 0;
+        const auto* data = static_cast<const char*>(g_bytes_get_data(output, &size));
+        if (data) end.output.assign(data, size);
+        g_bytes_unref(output);
+    }
+    if (!read) {
+        // The output could not be read to its end; the program's ending still counts.
+        g_clear_error(&error);
+        g_subprocess_wait(process, nullptr, nullptr);
+    }
+    end.exited = g_subprocess_get_if_exited(process);
+    end.status = end.exited ? g_subprocess_get_exit_status(process) : g_subprocess_get_term_sig(process);
+    g_object_unref(process);
+    return end;
 }
 
 Expected<void, std::string> GioProcessLauncher::open_folder(const std::filesystem::path& folder) {

@@ -11,6 +11,8 @@ public:
     std::optional<std::filesystem::path> find_program(std::string_view name) const override;
     Expected<void, std::string> start(const std::filesystem::path& program,
                                       const std::vector<std::string>& arguments) override;
+    Expected<ProgramEnd, std::string> run_to_end(const std::filesystem::path& program,
+                                                 const std::vector<std::string>& arguments) override;
     Expected<void, std::string> open_folder(const std::filesystem::path& folder) override;
 };
 

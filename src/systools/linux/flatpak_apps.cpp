@@ -110,6 +110,24 @@ void append_installation_apps(FlatpakInstallation* installation, const std::opti
     }
 }
 
+// Where libflatpak looks, read the way it reads it: the variable when it is set and not empty.
+stdfs::path installation_dir(const char* variable, const stdfs::path& otherwise) {
+    const char* value = g_getenv(variable);
+    return value && *value ? stdfs::path(value) : otherwise;
+}
+
+// An installation that has been used has its repository; one that has none holds nothing yet.
+bool holds_installation(const stdfs::path& dir) { return dw::fs::is_existing_directory(dir / "repo"); }
+
+// The user's installation: $FLATPAK_USER_DIR, else "flatpak" in the user's data folder.
+stdfs::path flatpak_user_installation_dir() {
+    return installation_dir("FLATPAK_USER_DIR", stdfs::path(g_get_user_data_dir()) / "flatpak");
+}
+
+// The default system installation: $FLATPAK_SYSTEM_DIR, else the place every distribution builds
+// libflatpak with.
+stdfs::path flatpak_system_installation_dir() { return installation_dir("FLATPAK_SYSTEM_DIR", "/var/lib/flatpak"); }
+
 }  // namespace
 
 std::string flatpak_uninstall_command(bool user, std::string_view installation_id, std::string_view ref) {
@@ -126,19 +144,27 @@ std::string flatpak_uninstall_command(bool user, std::string_view installation_i
 std::vector<InstalledApp> list_flatpak_apps(const std::optional<stdfs::path>& home) {
     std::vector<InstalledApp> apps;
     GError* error = nullptr;
-    std::unique_ptr<FlatpakInstallation, GObjectUnref<FlatpakInstallation>> user(
-        flatpak_installation_new_user(nullptr, &error));
-    if (user) {
-        append_installation_apps(user.get(), home, apps);
-    } else if (error) {
-        g_clear_error(&error);
+    // Opening an installation creates its repository when it has none, so a home without
+    // Flatpak would get one just for being looked at: absent installations are skipped instead.
+    if (holds_installation(flatpak_user_installation_dir())) {
+        std::unique_ptr<FlatpakInstallation, GObjectUnref<FlatpakInstallation>> user(
+            flatpak_installation_new_user(nullptr, &error));
+        if (user) {
+            append_installation_apps(user.get(), home, apps);
+        } else if (error) {
+            g_clear_error(&error);
+        }
     }
-    std::unique_ptr<GPtrArray, PtrArrayUnref> system(flatpak_get_system_installations(nullptr, &error));
-    if (system) {
-        for (guint i = 0; i < system->len; ++i)
-            append_installation_apps(static_cast<FlatpakInstallation*>(g_ptr_array_index(system.get(), i)), home, apps);
-    } else if (error) {
-        g_clear_error(&error);
+    // The system installations are opened all at once; the default one stands for them all.
+    if (holds_installation(flatpak_system_installation_dir())) {
+        std::unique_ptr<GPtrArray, PtrArrayUnref> system(flatpak_get_system_installations(nullptr, &error));
+        if (system) {
+            for (guint i = 0; i < system->len; ++i)
+                append_installation_apps(static_cast<FlatpakInstallation*>(g_ptr_array_index(system.get(), i)), home,
+                                         apps);
+        } else if (error) {
+            g_clear_error(&error);
+        }
     }
     return apps;
 }

@@ -22,7 +22,8 @@ std::string flatpak_uninstall_command(bool user, std::string_view installation_i
 
 // Each application with its installed size, its deployment folder as "path", the age of that
 // deployment, and its per-user data folder "<home>/.var/app/<id>" (when it exists) as leftover.
-// Installations that cannot be read are skipped.
+// Installations that cannot be read are skipped, and so are those that do not exist yet (no
+// repository in their folder): libflatpak would create them, and a listing writes nothing.
 std::vector<InstalledApp> list_flatpak_apps(const std::optional<std::filesystem::path>& home);
 
 }  // namespace dw

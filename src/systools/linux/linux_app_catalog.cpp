@@ -4,6 +4,8 @@
 #include <glib.h>
 
 #include "fs/path_query.hpp"
+#include "fs/utf8.hpp"
+#include "systools/desktop_entry.hpp"
 #include "systools/linux/appimage_apps.hpp"
 #include "systools/linux/flatpak_apps.hpp"
 #include "systools/startup_folder.hpp"
@@ -20,6 +22,28 @@ std::optional<stdfs::path> menu_entry_folder(const KnownFolders& folders) {
 }
 
 }  // namespace
+
+std::string last_output_line(std::string_view output) {
+    std::size_t end = output.size();
+    while (end > 0) {
+        // Progress is redrawn with carriage returns: each redraw counts as a line of its own.
+        std::size_t start = output.find_last_of("\r\n", end - 1);
+        start = start == std::string_view::npos ? 0 : start + 1;
+        const std::string clean = dw::fs::utf8::sanitize(output.substr(start, end - start));
+        const auto line = trim_white_space(clean);
+        if (!line.empty()) return std::string(line);
+        end = start == 0 ? 0 : start - 1;
+    }
+    return {};
+}
+
+std::string removal_failure_text(const ProgramEnd& end) {
+    std::string text = "Flatpak could not remove the application (";
+    text += end.exited ? "exit status " + std::to_string(end.status) : "stopped by signal " + std::to_string(end.status);
+    text += ")";
+    const std::string line = last_output_line(end.output);
+    return line.empty() ? text + "." : text + ": " + line;
+}
 
 Expected<std::vector<std::string>, std::string> split_posix_command(const std::string& text) {
     gint argc = 0;
@@ -72,7 +96,14 @@ Expected<void, std::string> LinuxAppCatalog::run_uninstaller(const std::string& 
     if (words->empty()) return fail(std::string("There is no uninstall command to run."));
     auto program = launcher_->find_program(words->front());
     if (!program) return fail("The uninstaller was not found: " + words->front());
-    return launcher_->start(*program, std::vector<std::string>(words->begin() + 1, words->end()));
+    const std::vector<std::string> arguments(words->begin() + 1, words->end());
+    // Flatpak answers no questions here and has no window of its own: the only word the user
+    // gets of a removal that failed is what it says before it ends, so it is waited for.
+    if (program->filename() != "flatpak") return launcher_->start(*program, arguments);
+    auto end = launcher_->run_to_end(*program, arguments);
+    if (!end) return fail(end.error());
+    if (end->exited && end->status == 0) return {};
+    return fail(removal_failure_text(*end));
 }
 
 }  // namespace dw

@@ -5,11 +5,14 @@
 //
 //   LinuxAppCatalog            list_apps, run_uninstaller
 //   split_posix_command        an uninstall command as an argument vector
+//   last_output_line           the last thing a program said before it ended
+//   removal_failure_text       what the user reads when Flatpak could not remove an application
 //   linux_app_clean_roots      the folders the listing offers to clean
 #pragma once
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/known_folders.hpp"
@@ -26,6 +29,13 @@ inline constexpr std::string_view kLinuxAppsNote =
 // interpreted: operators, variables and globs stay literal text. Fails with a text for the user.
 Expected<std::vector<std::string>, std::string> split_posix_command(const std::string& text);
 
+// The last line of `output` that is not blank, trimmed; a line ends at a line feed or a carriage
+// return. Bytes that are not UTF-8 are replaced.
+std::string last_output_line(std::string_view output);
+
+// How the program ended and, when it said anything, its last line.
+std::string removal_failure_text(const ProgramEnd& end);
+
 // "~/Applications" (AppImages), "~/.var/app" (Flatpak data folders) and the user's menu-entry
 // folder, those that exist. Nothing above them.
 std::vector<std::filesystem::path> linux_app_clean_roots(const KnownFolders& folders);
@@ -36,6 +46,8 @@ public:
     LinuxAppCatalog(const KnownFolders& folders, ProcessLauncher* launcher) : folders_(folders), launcher_(launcher) {}
 
     AppListing list_apps() const override;
+    // A "flatpak" command is waited for, and fails with how it ended and its last line; any other
+    // program is started without waiting.
     Expected<void, std::string> run_uninstaller(const std::string& command) override;
 
 private:

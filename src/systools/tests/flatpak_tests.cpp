@@ -6,10 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <thread>
 
 #include "platform/fake/fake_known_folders.hpp"
 #include "platform/linux/gio_process_launcher.hpp"
@@ -132,12 +130,34 @@ TEST(Flatpak, ListsARealInstallationAndUninstallsThroughItsCommand) {
     folders.set(KnownFolder::Profile, home);
     GioProcessLauncher launcher;
     LinuxAppCatalog catalog(folders, &launcher);
+    // The removal is waited for: the application is gone when the reply comes.
     ASSERT_TRUE(catalog.run_uninstaller(*app.uninstall_command).has_value());
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!list_flatpak_apps(home).empty() && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_TRUE(catalog.list_apps().apps.empty());
     EXPECT_TRUE(stdfs::exists(home / ".var/app/org.dustwick.Hello"));  // the data stays for the user to clean
+
+    // A removal that fails says so, with what Flatpak said last.
+    auto again = catalog.run_uninstaller(*app.uninstall_command);
+    ASSERT_FALSE(again.has_value());
+    const std::string prefix = "Flatpak could not remove the application (exit status 1): ";
+    EXPECT_EQ(again.error().substr(0, prefix.size()), prefix);
+    EXPECT_GT(again.error().size(), prefix.size()) << again.error();
+}
+
+TEST(Flatpak, ListingAHomeWithoutFlatpakWritesNothing) {
+    dw::testing::TempTree tree;
+    setenv("FLATPAK_USER_DIR", (tree / "home/.local/share/flatpak").c_str(), 1);
+    setenv("FLATPAK_SYSTEM_DIR", (tree / "system-installation").c_str(), 1);
+    setenv("FLATPAK_CONFIG_DIR", (tree / "flatpak-config").c_str(), 1);
+    const auto home = tree.folder("home");
+    FakeKnownFolders folders;
+    folders.set(KnownFolder::Profile, home);
+    folders.set(KnownFolder::LocalAppData, home / ".local/share");
+    LinuxAppCatalog catalog(folders, nullptr);
+
+    EXPECT_TRUE(catalog.list_apps().apps.empty());
+    std::vector<stdfs::path> entries;
+    for (const auto& e : stdfs::recursive_directory_iterator(tree.root())) entries.push_back(e.path());
+    EXPECT_EQ(entries, std::vector<stdfs::path>{home});
 }
 
 TEST(Flatpak, UninstallCommandsNameTheirInstallation) {

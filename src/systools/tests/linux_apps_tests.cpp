@@ -2,9 +2,12 @@
 // scope's folders, and uninstall commands started as real processes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <thread>
+#include <tuple>
 
 #include "platform/fake/fake_known_folders.hpp"
 #include "platform/fake/fake_process_launcher.hpp"
@@ -72,6 +75,45 @@ TEST(AppImages, ListsEachWithTheMenuEntriesThatStartIt) {
     EXPECT_TRUE(list_appimages(tree / "missing", std::nullopt).empty());
 }
 
+TEST(AppImages, FileNamesWithoutAMenuEntryGiveNameAndVersion) {
+    dw::testing::TempTree tree;
+    const auto apps = tree.folder("home/Applications");
+    tree.file("home/Applications/Fixture_Tool-1.2.3-x86_64.AppImage", 10);
+    // A menu entry that names the application but not its version: the file gives the version.
+    const auto named = tree.file("home/Applications/Named-4.0-aarch64.AppImage", 20);
+    tree.file_with("data/applications/named.desktop", "Name=Named Editor\nExec=" + named.string() + "\n");
+
+    auto listed = list_appimages(apps, tree / "data/applications");
+    ASSERT_EQ(listed.size(), 2u);
+    std::sort(listed.begin(), listed.end(), [](const auto& a, const auto& b) { return a.app_bytes < b.app_bytes; });
+    EXPECT_EQ(listed[0].name, "Fixture Tool");
+    EXPECT_EQ(listed[0].version, "1.2.3");
+    EXPECT_EQ(listed[1].name, "Named Editor");
+    EXPECT_EQ(listed[1].version, "4.0");
+
+    const std::tuple<std::string_view, std::string_view, std::optional<std::string>> cases[] = {
+        {"Fixture_Tool-1.2.3-x86_64", "Fixture Tool", "1.2.3"},
+        {"Tool-v2.0.1-x86_64", "Tool", "2.0.1"},
+        {"Tool-1.0", "Tool", "1.0"},
+        {"Tool-x86_64", "Tool", std::nullopt},
+        {"Tool-AARCH64", "Tool", std::nullopt},
+        {"7-Zip-23.01-x86_64", "7-Zip", "23.01"},
+        {"Some-App-2.4-beta-1-i386", "Some-App", "2.4-beta-1"},
+        {"Editor-24.02.1-build-7fa3-x86_64", "Editor", "24.02.1-build-7fa3"},
+        // No part of the pattern: the file name stays as it is.
+        {"my_tool", "my_tool", std::nullopt},
+        {"Some-App", "Some-App", std::nullopt},
+        {"x86_64", "x86_64", std::nullopt},
+        {"-1.0", "-1.0", std::nullopt},
+        {"", "", std::nullopt},
+    };
+    for (const auto& [stem, name, version] : cases) {
+        const auto read = appimage_file_name(stem);
+        EXPECT_EQ(read.name, name) << stem;
+        EXPECT_EQ(read.version, version) << stem;
+    }
+}
+
 TEST(AppImages, CleanScopeIsExactlyTheFoldersTheListingOffers) {
     dw::testing::TempTree tree;
     FakeKnownFolders folders;
@@ -106,6 +148,39 @@ TEST(LinuxUninstaller, StartsTheProgramWithItsWordsAndNeverAShell) {
     EXPECT_EQ(read(out), "one\ntwo words\n;\ntouch\n" + marker.string() + "\n&&\n$(touch\n" + marker.string() +
                              ")\n`id`\n|\ncat\n>\n/tmp/x\n");
     EXPECT_FALSE(stdfs::exists(marker));
+}
+
+TEST(LinuxUninstaller, WaitsForFlatpakAndReportsHowItEnded) {
+    dw::testing::TempTree tree;
+    GioProcessLauncher launcher;
+    FakeKnownFolders folders;
+    LinuxAppCatalog catalog(folders, &launcher);
+    const std::string failed = "Flatpak could not remove the application (";
+    // A stand-in named "flatpak": how it ends, and what the removal then replies (empty: success).
+    const std::pair<std::string, std::string> cases[] = {
+        {"echo 'Uninstalling...'; sleep 0.3; touch \"$0.done\"", ""},
+        {"echo 'Uninstalling...'; echo 'error: app/a.b not installed' >&2; exit 1",
+         failed + "exit status 1): error: app/a.b not installed"},
+        {"echo 'error: first' >&2; echo 'Last words'; printf '\\n  \\n'; exit 3", failed + "exit status 3): Last words"},
+        {"printf 'Removing 10%%\\rRemoving 90%%\\r'; exit 2", failed + "exit status 2): Removing 90%"},
+        {"exit 4", failed + "exit status 4)."},
+        {"kill -9 $$", failed + "stopped by signal 9)."},
+    };
+    int n = 0;
+    for (const auto& [body, error] : cases) {
+        const auto program = tree.file_with("case" + std::to_string(n++) + "/flatpak", "#!/bin/sh\n" + body + "\n");
+        stdfs::permissions(program, stdfs::perms::owner_all);
+        auto removed = catalog.run_uninstaller("'" + program.string() + "' uninstall --user -y app/a.b");
+        if (error.empty()) {
+            EXPECT_TRUE(removed.has_value()) << body << ": " << removed.error();
+            EXPECT_TRUE(stdfs::exists(program.string() + ".done")) << "replied before the removal ended";
+        } else {
+            ASSERT_FALSE(removed.has_value()) << body;
+            EXPECT_EQ(removed.error(), error);
+        }
+    }
+    EXPECT_EQ(last_output_line("done\r\n\xff bad \r\n\t\n"), "\xEF\xBF\xBD bad");
+    EXPECT_EQ(last_output_line(" \n\r"), "");
 }
 
 TEST(LinuxUninstaller, ExplainsWhatCannotBeStarted) {

@@ -90,6 +90,35 @@ TEST(PrepareUninstall, RestoresWhatItSwitchedOffAndRemovesItsData) {
     EXPECT_TRUE(summary.settings_removed);
 }
 
+TEST(PrepareUninstall, LinksAboveTheDataFolderAreFollowedButNotTheFolderItself) {
+    struct Case {
+        const char* what;
+        stdfs::path (*data_dir)(const dw::testing::TempTree&);
+        bool data_stays;
+    };
+    const Case cases[] = {
+        // The configuration folder, or the home above it, is a link to where the user keeps it.
+        {"linked configuration folder",
+         [](const dw::testing::TempTree& t) { return t.link("linked-roaming", t / "Roaming") / "Dustwick"; }, false},
+        {"linked home",
+         [](const dw::testing::TempTree& t) { return t.link("linked-home", t.root()) / "Roaming" / "Dustwick"; },
+         false},
+        // A link in the data folder's own place goes; what it points at is not the program's to delete.
+        {"data folder is a link",
+         [](const dw::testing::TempTree& t) { return t.link("Roaming/Linked", t / "Roaming" / "Dustwick"); }, true},
+    };
+    for (const auto& c : cases) {
+        Machine m;
+        m.tree.file_with("Roaming/Dustwick/settings.json", "{}");
+        m.tree.file_with("Roaming/Dustwick/cache/last-scan", "1");
+        m.data_dir = c.data_dir(m.tree);
+        auto summary = m.run();
+        EXPECT_TRUE(summary.settings_removed) << c.what;
+        EXPECT_FALSE(stdfs::exists(stdfs::symlink_status(m.data_dir))) << c.what;
+        EXPECT_EQ(stdfs::exists(m.tree / "Roaming/Dustwick/settings.json"), c.data_stays) << c.what;
+    }
+}
+
 TEST(PrepareUninstall, WhatCannotBeRestoredStaysSwitchedOffAndItsFolderStays) {
     Machine m;
     m.tree.file_with("Roaming/Microsoft/Windows/Start Menu/Programs/Startup/.dustwick-disabled/Blocked.lnk", "b");

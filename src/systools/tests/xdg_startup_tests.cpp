@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "platform/fake/fake_environment.hpp"
 #include "platform/fake/fake_known_folders.hpp"
+#include "systools/desktop_entry.hpp"
 #include "systools/linux/xdg_startup.hpp"
+#include "systools/prepare_uninstall.hpp"
 #include "testing/temp_tree.hpp"
 
 namespace dw {
@@ -101,6 +105,54 @@ TEST(XdgStartup, SwitchesUserEntriesOnlyByMovingThem) {
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error().text(), "path outside allowed scope: " + system.string());
     EXPECT_TRUE(stdfs::exists(system));
+}
+
+TEST(XdgStartup, SwitchingOffAnEntryThatHidesASystemEntryKeepsBothOff) {
+    Desktop d;
+    const std::string mine = entry("Editor", "editor --user");
+    const auto editor = d.tree.file_with("config/autostart/editor.desktop", mine);
+    const auto system = d.tree.file_with("etc-b/autostart/editor.desktop", entry("Editor (system)", "editor"));
+    const auto aside = d.user / ".dustwick-disabled" / "editor.desktop";
+    auto names_and_states = [&] {
+        std::vector<std::tuple<std::string, std::string, bool>> out;
+        for (const auto& i : d.catalog.collect_startup_items()) out.emplace_back(i.name, i.id, i.enabled);
+        return out;
+    };
+    using Listed = std::vector<std::tuple<std::string, std::string, bool>>;
+
+    // Off: the user's entry is kept aside and one saying Hidden=true takes its place, so the
+    // system entry of the same name does not start either. The item is listed once, off.
+    ASSERT_TRUE(d.catalog.set_startup_item_enabled(editor.string(), false).has_value());
+    EXPECT_EQ(dw::testing::read_file(aside), mine);
+    const auto hiding = read_desktop_entry(dw::testing::read_file(editor));
+    EXPECT_TRUE(hiding.switched_off);
+    EXPECT_EQ(hiding.name, "Editor");
+    EXPECT_EQ(names_and_states(), (Listed{{"Editor", aside.string(), false}}));
+
+    // On: the kept entry replaces the hiding one.
+    ASSERT_TRUE(d.catalog.set_startup_item_enabled(aside.string(), true).has_value());
+    EXPECT_EQ(dw::testing::read_file(editor), mine);
+    EXPECT_FALSE(stdfs::exists(aside));
+    EXPECT_EQ(names_and_states(), (Listed{{"Editor", editor.string(), true}}));
+
+    // Undoing everything before removal puts the user's entry back in the same way.
+    ASSERT_TRUE(d.catalog.set_startup_item_enabled(editor.string(), false).has_value());
+    EXPECT_EQ(prepare_uninstall(d.catalog, nullptr, std::nullopt, "").restored_startup_items,
+              std::vector<std::string>{"Editor"});
+    EXPECT_EQ(dw::testing::read_file(editor), mine);
+
+    // With the kept entry gone, switching the hiding entry on removes it: the system entry starts.
+    ASSERT_TRUE(d.catalog.set_startup_item_enabled(editor.string(), false).has_value());
+    stdfs::remove(aside);
+    EXPECT_EQ(names_and_states(), (Listed{{"Editor", editor.string(), false}}));
+    ASSERT_TRUE(d.catalog.set_startup_item_enabled(editor.string(), true).has_value());
+    EXPECT_FALSE(stdfs::exists(editor));
+    EXPECT_EQ(names_and_states(), (Listed{{"Editor (system)", system.string(), true}}));
+
+    // An entry the user wrote to hide a system entry is theirs: switching it on deletes nothing.
+    const auto own = d.tree.file_with("config/autostart/editor.desktop", entry("Mine", "x", "Hidden=true\n"));
+    ASSERT_TRUE(d.catalog.set_startup_item_enabled(own.string(), true).has_value());
+    EXPECT_TRUE(stdfs::exists(own));
 }
 
 TEST(XdgStartup, NoFoldersListNothing) {
