@@ -119,7 +119,7 @@ std::vector<StartupItem> RegistryStartupCatalog::collect_startup_items() const {
 Expected<void, TaskError> RegistryStartupCatalog::set_startup_item_enabled(std::string_view id, bool enabled) {
     constexpr std::string_view kUserPrefix = "reg:";
     if (id.substr(0, kUserPrefix.size()) == kUserPrefix) return switch_registry_entry(id.substr(kUserPrefix.size()), enabled);
-    // Every other id, "reg-machine:" ones included, is taken as a file's path.
+    // Every other id, "reg-machine:" and "reg-machine32:" ones included, is taken as a file's path.
     const ApprovedMarks folder_marks(registry_, kApprovedStartupFolder);
     auto switched = switch_startup_file(startup_folders(), id, enabled, [&](const std::filesystem::path& file) {
         return folder_marks.switched_off(mark_name_of(file));
