@@ -18,8 +18,10 @@ constexpr std::size_t kMaxCommandLine = 32767;
 
 }  // namespace
 
-Expected<CommandSplit, std::string> split_command_line(std::string_view text, const ProgramProbe& probe) {
-    const std::string_view line = trim_blanks(text);
+Expected<CommandSplit, std::string> split_command_line(std::string_view text, const Environment& environment,
+                                                      const ProgramProbe& probe) {
+    const std::string expanded = environment.expand(text);
+    const std::string_view line = trim_blanks(expanded);
     if (line.empty()) return fail(std::string("There is no uninstall command to run."));
     if (line.size() > kMaxCommandLine) return fail(std::string("The uninstall command is too long to run."));
 

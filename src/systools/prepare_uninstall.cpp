@@ -27,12 +27,10 @@ RemovalSummary prepare_uninstall(StartupCatalog& startup, Autostart* autostart,
     summary.finish_hint = std::move(finish_hint);
 
     // Only what Dustwick itself switched off: files in a disabled folder and the user's
-    // registry entries kept in its own key. Items that are off for other reasons stay off.
+    // registry entries kept in its own key. Items that are off for other reasons (Task Manager's
+    // switch, an entry that hides itself) stay off.
     for (const auto& item : startup.collect_startup_items()) {
-        if (item.enabled || item.is_protected) continue;
-        const bool moved_aside = item.path.find(kDisabledFolderName) != std::string::npos;
-        const bool kept_in_registry = item.id.rfind("reg:", 0) == 0;
-        if (!moved_aside && !kept_in_registry) continue;
+        if (item.enabled || item.is_protected || !item.kept_aside) continue;
         if (startup.set_startup_item_enabled(item.id, true)) summary.restored_startup_items.push_back(item.name);
     }
 

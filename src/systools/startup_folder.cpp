@@ -39,6 +39,7 @@ void append_folder_files(const stdfs::path& folder, const StartupFolder& owner, 
         item.command = std::move(info->command);
         item.enabled = !disabled && !info->switched_off;
         item.is_protected = owner.is_protected;
+        item.kept_aside = disabled;
         out.push_back(std::move(item));
     }
 }

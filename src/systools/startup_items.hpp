@@ -23,6 +23,9 @@ struct StartupItem {
     std::string command;
     bool enabled = true;
     bool is_protected = false;
+    // Switched off by Dustwick (moved into a disabled folder or its own registry key): what it
+    // puts back before it is removed. Not sent to the page.
+    bool kept_aside = false;
 };
 
 struct StartupFolder {

@@ -56,6 +56,16 @@ TEST(ProcessEnvironment, ReadsVariablesAsUnicodeAndTellsEmptyFromUnset) {
     EXPECT_EQ(env.get("DUSTWICK_TEST_LONG"), long_value);
 }
 
+TEST(ProcessEnvironment, ExpandsAsTheSystemDoes) {
+    ASSERT_TRUE(SetEnvironmentVariableW(L"DUSTWICK_TEST_DIR", L"C:\\Program Files\\caf\u00e9"));
+    ProcessEnvironment env;
+    // Names compare without regard to case; an unset one stays as written.
+    EXPECT_EQ(env.expand("%dustwick_test_dir%\\u.exe /S %DUSTWICK_TEST_UNSET%"),
+              "C:\\Program Files\\caf\xC3\xA9\\u.exe /S %DUSTWICK_TEST_UNSET%");
+    const std::string long_text(40000, 'x');
+    EXPECT_EQ(env.expand(long_text), long_text);
+}
+
 TEST(RandomSource, MakesFreshLowerCaseHex) {
     auto a = random_hex(16), b = random_hex(16);
     ASSERT_TRUE(a && b);

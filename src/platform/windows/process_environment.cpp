@@ -27,4 +27,24 @@ std::optional<std::string> ProcessEnvironment::get(std::string_view name) const 
     }
 }
 
+// The system's own expansion: variable names compare without regard to case there, and the
+// values are the UTF-16 ones.
+std::string ProcessEnvironment::expand(std::string_view text) const {
+    const std::u16string wide_text = dw::fs::utf16::from_utf8(text);
+    const auto* source = reinterpret_cast<const wchar_t*>(wide_text.c_str());
+    std::vector<wchar_t> buffer(wide_text.size() + 256);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        // The count includes the terminating NUL; a larger count than the buffer asks for more room.
+        const DWORD needed = ExpandEnvironmentStringsW(source, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (needed == 0) break;
+        if (needed <= buffer.size()) {
+            return dw::fs::utf16::to_utf8(
+                std::u16string_view(reinterpret_cast<const char16_t*>(buffer.data()), needed - 1));
+        }
+        buffer.resize(needed);
+    }
+    // The system could not expand it: the rule over the variables gives the same result.
+    return Environment::expand(text);
+}
+
 }  // namespace dw

@@ -9,6 +9,7 @@
 #include "systools/prepare_uninstall.hpp"
 #include "systools/windows/registry_rules.hpp"
 #include "systools/windows/registry_startup.hpp"
+#include "systools/windows/startup_approved.hpp"
 #include "testing/temp_tree.hpp"
 
 namespace dw {
@@ -117,6 +118,21 @@ TEST(PrepareUninstall, LinksAboveTheDataFolderAreFollowedButNotTheFolderItself) 
         EXPECT_FALSE(stdfs::exists(stdfs::symlink_status(m.data_dir))) << c.what;
         EXPECT_EQ(stdfs::exists(m.tree / "Roaming/Dustwick/settings.json"), c.data_stays) << c.what;
     }
+}
+
+TEST(PrepareUninstall, WhatTaskManagerSwitchedOffStaysOff) {
+    Machine m;
+    const std::vector<std::uint8_t> off = {3, 0, 0, 0, 0x10, 0x2f, 0x6e, 0x52, 0xc3, 0x8a, 0xda, 0x01};
+    const auto binary = static_cast<std::uint32_t>(RegistryType::Binary);
+    m.reg.set_sz(kUser, kRun, u"Paused", u"paused.exe");
+    m.reg.set_value(kUser, kApprovedUserRun.key, u"Paused", binary, off);
+    m.tree.file_with("Roaming/Microsoft/Windows/Start Menu/Programs/Startup/Paused.lnk", "p");
+    m.reg.set_value(kUser, kApprovedStartupFolder.key, u"Paused.lnk", binary, off);
+
+    EXPECT_TRUE(m.run().restored_startup_items.empty());
+    EXPECT_EQ(m.reg.value(kUser, kApprovedUserRun.key, u"Paused")->data, off);
+    EXPECT_EQ(m.reg.value(kUser, kApprovedStartupFolder.key, u"Paused.lnk")->data, off);
+    EXPECT_TRUE(m.reg.value(kUser, kRun, u"Paused"));
 }
 
 TEST(PrepareUninstall, WhatCannotBeRestoredStaysSwitchedOffAndItsFolderStays) {

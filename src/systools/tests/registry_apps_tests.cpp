@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/fake/fake_environment.hpp"
 #include "platform/fake/fake_process_launcher.hpp"
 #include "platform/fake/fake_registry.hpp"
 #include "systools/windows/registry_apps.hpp"
@@ -13,6 +14,8 @@ constexpr auto kMachine = RegistryHive::LocalMachine;
 constexpr auto kUser = RegistryHive::CurrentUser;
 const std::u16string k64 = u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 const std::u16string k32 = u"SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+
+const FakeEnvironment kNoVariables;
 
 std::u16string u(std::string_view s) { return registry::utf16_of(s); }
 
@@ -54,7 +57,7 @@ TEST(RegistryApps, ListsTheUninstallKeysAsTheSystemShowsThem) {
     entry(reg, kUser, k64, "Empty", "");  // an empty name is kept
     reg.set_value(kUser, k64 + u"\\Empty", u"DisplayVersion", static_cast<std::uint32_t>(RegistryType::Binary), {1});
 
-    auto listing = RegistryAppCatalog(&reg, nullptr).list_apps();
+    auto listing = RegistryAppCatalog(&reg, nullptr, kNoVariables).list_apps();
     EXPECT_TRUE(listing.supported);
     EXPECT_EQ(listing.note, "Windows applications are removed by their own uninstaller.");
 
@@ -110,7 +113,7 @@ TEST(RegistryApps, MeasuresInstallFoldersAndFallsBackToTheEstimate) {
     reg.set_value(kMachine, k64 + u"\\i", u"EstimatedSize", static_cast<std::uint32_t>(RegistryType::DwordBigEndian),
                   {0, 0, 0, 4});
 
-    auto listing = RegistryAppCatalog(&reg, nullptr).list_apps();
+    auto listing = RegistryAppCatalog(&reg, nullptr, kNoVariables).list_apps();
     std::vector<std::pair<std::string, std::uint64_t>> got;
     for (const auto& a : listing.apps) got.emplace_back(a.name, a.app_bytes);
     EXPECT_EQ(got, (std::vector<std::pair<std::string, std::uint64_t>>{
@@ -128,11 +131,11 @@ TEST(RegistryApps, MeasuresInstallFoldersAndFallsBackToTheEstimate) {
 }
 
 TEST(RegistryApps, NoRegistryOrUnreadableSourcesListNothing) {
-    EXPECT_TRUE(RegistryAppCatalog(nullptr, nullptr).list_apps().apps.empty());
+    EXPECT_TRUE(RegistryAppCatalog(nullptr, nullptr, kNoVariables).list_apps().apps.empty());
     FakeRegistry reg;
     entry(reg, kMachine, k64, "a", "A");
     reg.deny(kMachine, k64, RegistryAccess::Read);
-    EXPECT_TRUE(RegistryAppCatalog(&reg, nullptr).list_apps().apps.empty());
+    EXPECT_TRUE(RegistryAppCatalog(&reg, nullptr, kNoVariables).list_apps().apps.empty());
 }
 
 TEST(RegistryApps, RunUninstallerSplitsTheCommandAndOpensFolders) {
@@ -142,7 +145,7 @@ TEST(RegistryApps, RunUninstallerSplitsTheCommandAndOpensFolders) {
     launcher.add_program("MsiExec.exe", "/windows/system32/msiexec.exe");
     launcher.add_program(program.string(), program);
     FakeRegistry reg;
-    RegistryAppCatalog catalog(&reg, &launcher);
+    RegistryAppCatalog catalog(&reg, &launcher, kNoVariables);
 
     ASSERT_TRUE(catalog.run_uninstaller("MsiExec.exe /X{23170F69-40C1-2702-1900-000001000000}").has_value());
     ASSERT_TRUE(catalog.run_uninstaller(program.string() + " /S & del x").has_value());
@@ -164,7 +167,7 @@ TEST(RegistryApps, RunUninstallerSplitsTheCommandAndOpensFolders) {
               "The uninstaller was not found: " + (tree / "gone.exe").string() + " /S");
     launcher.failure = "The system cannot find the file specified.";
     EXPECT_EQ(catalog.run_uninstaller("MsiExec.exe /X{1}").error(), "The system cannot find the file specified.");
-    EXPECT_EQ(RegistryAppCatalog(&reg, nullptr).run_uninstaller("x").error(),
+    EXPECT_EQ(RegistryAppCatalog(&reg, nullptr, kNoVariables).run_uninstaller("x").error(),
               "Starting programs is not available in this version of Dustwick.");
 }
 

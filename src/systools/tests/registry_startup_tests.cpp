@@ -6,6 +6,7 @@
 #include "platform/fake/fake_registry.hpp"
 #include "systools/windows/registry_rules.hpp"
 #include "systools/windows/registry_startup.hpp"
+#include "systools/windows/startup_approved.hpp"
 #include "testing/temp_tree.hpp"
 
 namespace dw {
@@ -231,6 +232,112 @@ TEST(WindowsStartup, FailedWritesLeaveTheEntryFindable) {
 
     other.deny(kUser, run, RegistryAccess::SetValue);  // the source cannot be opened for the move
     EXPECT_EQ(catalog.set_startup_item_enabled("reg:Tool", false).error().text(), "io error: Access is denied.");
+}
+
+// Task Manager's marks: 3 and the time for off, 2 (or 6) for on.
+const std::vector<std::uint8_t> kMarkOff = {3, 0, 0, 0, 0x10, 0x2f, 0x6e, 0x52, 0xc3, 0x8a, 0xda, 0x01};
+const std::vector<std::uint8_t> kMarkOn = {2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+constexpr auto kBinaryType = static_cast<std::uint32_t>(RegistryType::Binary);
+
+void mark(FakeRegistry& reg, const ApprovedPlace& place, std::u16string_view name, std::vector<std::uint8_t> bytes) {
+    reg.set_value(place.hive, place.key, name, kBinaryType, std::move(bytes));
+}
+
+TEST(WindowsStartup, ListsWhatTaskManagerSwitchedOffAsOffAndThe32BitMachineEntries) {
+    WindowsStartup w;
+    const std::u16string run = u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+    const std::u16string run32 = u"SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Run";
+    w.tree.file_with("Roaming/Microsoft/Windows/Start Menu/Programs/Startup/Paused.lnk", "x");
+    w.tree.file_with("Roaming/Microsoft/Windows/Start Menu/Programs/Startup/Running.lnk", "x");
+    mark(w.reg, kApprovedStartupFolder, u"paused.LNK", kMarkOff);
+    mark(w.reg, kApprovedStartupFolder, u"Running.lnk", kMarkOn);
+    for (auto name : {u"Off", u"On", u"Unmarked", u"NotBinary"}) w.reg.set_sz(kUser, run, name, u"tool.exe");
+    mark(w.reg, kApprovedUserRun, u"Off", kMarkOff);
+    mark(w.reg, kApprovedUserRun, u"On", {6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    w.reg.set_dword(kApprovedUserRun.hive, kApprovedUserRun.key, u"NotBinary", 3);
+    w.reg.set_sz(kMachine, run, u"Health", u"health.exe");
+    w.reg.set_sz(kMachine, run, u"Both", u"both64.exe");
+    w.reg.set_sz(kMachine, run32, u"Both", u"both32.exe");
+    w.reg.set_sz(kMachine, run32, u"Legacy", u"legacy.exe");
+    mark(w.reg, kApprovedMachineRun, u"Health", kMarkOff);
+    mark(w.reg, kApprovedMachineRun32, u"Legacy", kMarkOff);
+
+    auto items = w.items();
+    const std::pair<std::string, bool> states[] = {
+        {(w.startup / "Paused.lnk").string(), false}, {(w.startup / "Running.lnk").string(), true},
+        {"reg:Off", false}, {"reg:On", true}, {"reg:Unmarked", true}, {"reg:NotBinary", true},
+        {"reg-machine:Health", false}, {"reg-machine:Both", true}, {"reg-machine32:Both", true},
+        {"reg-machine32:Legacy", false},
+    };
+    for (const auto& [id, enabled] : states) {
+        const StartupItem* item = by_id(items, id);
+        ASSERT_NE(item, nullptr) << id;
+        EXPECT_EQ(item->enabled, enabled) << id;
+    }
+    EXPECT_EQ(items.size(), std::size(states));
+    const StartupItem* legacy = by_id(items, "reg-machine32:Legacy");
+    EXPECT_EQ(legacy->path, "HKLM\\SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Run");
+    EXPECT_EQ(legacy->source, "Registry (all users)");
+    EXPECT_TRUE(legacy->is_protected);
+    EXPECT_EQ(by_id(items, "reg-machine32:Both")->command, "both32.exe");
+    auto refused = w.catalog.set_startup_item_enabled("reg-machine32:Legacy", true);
+    EXPECT_EQ(refused.error().text(), "path outside allowed scope: reg-machine32:Legacy");
+    EXPECT_EQ(w.reg.value(kMachine, kApprovedMachineRun32.key, u"Legacy")->data, kMarkOff);
+}
+
+TEST(WindowsStartup, SwitchingKeepsTaskManagersMarkInAgreement) {
+    WindowsStartup w;
+    const std::u16string run = u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+    const std::u16string kept = u"SOFTWARE\\Dustwick\\DisabledStartup";
+    auto user_mark = [&](std::u16string_view name) { return w.reg.value(kUser, kApprovedUserRun.key, name); };
+    auto enabled_of = [&](std::string_view id) { return by_id(w.items(), id)->enabled; };
+
+    // Switched off by Task Manager: switching off changes nothing, switching on says so in its mark.
+    w.reg.set_sz(kUser, run, u"Paused", u"paused.exe");
+    mark(w.reg, kApprovedUserRun, u"Paused", kMarkOff);
+    ASSERT_TRUE(w.catalog.set_startup_item_enabled("reg:Paused", false).has_value());
+    EXPECT_TRUE(w.reg.value(kUser, run, u"Paused"));
+    EXPECT_EQ(user_mark(u"Paused")->data, kMarkOff);
+    ASSERT_TRUE(w.catalog.set_startup_item_enabled("reg:Paused", true).has_value());
+    EXPECT_TRUE(w.reg.value(kUser, run, u"Paused"));
+    EXPECT_EQ(user_mark(u"Paused")->data, kSwitchedOnMark);
+    EXPECT_TRUE(enabled_of("reg:Paused"));
+    // From then on Dustwick's own switch works as for any entry.
+    ASSERT_TRUE(w.catalog.set_startup_item_enabled("reg:Paused", false).has_value());
+    EXPECT_FALSE(w.reg.value(kUser, run, u"Paused"));
+    EXPECT_FALSE(enabled_of("reg:Paused"));
+
+    // Kept aside by Dustwick with a mark that says off: it comes back switched on for both.
+    w.reg.set_sz(kUser, kept, u"Aside", u"aside.exe");
+    mark(w.reg, kApprovedUserRun, u"Aside", kMarkOff);
+    ASSERT_TRUE(w.catalog.set_startup_item_enabled("reg:Aside", true).has_value());
+    EXPECT_TRUE(w.reg.value(kUser, run, u"Aside"));
+    EXPECT_FALSE(w.reg.value(kUser, kept, u"Aside"));
+    EXPECT_EQ(user_mark(u"Aside")->data, kSwitchedOnMark);
+    // An entry that is on everywhere stays as it is, unmarked.
+    ASSERT_TRUE(w.catalog.set_startup_item_enabled("reg:Aside", true).has_value());
+
+    // The same for files: a marked file is off where it lies; moved back, its mark says on.
+    const auto paused = w.tree.file_with("Roaming/Microsoft/Windows/Start Menu/Programs/Startup/Paused.lnk", "p");
+    w.tree.file_with("Roaming/Microsoft/Windows/Start Menu/Programs/Startup/.dustwick-disabled/Tool.url", "t");
+    mark(w.reg, kApprovedStartupFolder, u"Paused.lnk", kMarkOff);
+    mark(w.reg, kApprovedStartupFolder, u"Tool.url", kMarkOff);
+    ASSERT_TRUE(w.catalog.set_startup_item_enabled(paused.string(), false).has_value());
+    EXPECT_TRUE(stdfs::exists(paused));
+    ASSERT_TRUE(w.catalog.set_startup_item_enabled(paused.string(), true).has_value());
+    EXPECT_TRUE(stdfs::exists(paused));
+    EXPECT_TRUE(enabled_of(paused.string()));
+    ASSERT_TRUE(w.catalog.set_startup_item_enabled(w.disabled("Tool.url"), true).has_value());
+    EXPECT_TRUE(enabled_of((w.startup / "Tool.url").string()));
+    EXPECT_EQ(w.reg.value(kUser, kApprovedStartupFolder.key, u"Tool.url")->data, kSwitchedOnMark);
+
+    // A mark that cannot be changed: the entry stays where it was, off for both.
+    w.reg.set_sz(kUser, kept, u"Stuck", u"stuck.exe");
+    mark(w.reg, kApprovedUserRun, u"Stuck", kMarkOff);
+    w.reg.break_writes(kUser, kApprovedUserRun.key);
+    EXPECT_EQ(w.catalog.set_startup_item_enabled("reg:Stuck", true).error().text(), "io error: Access is denied.");
+    EXPECT_TRUE(w.reg.value(kUser, kept, u"Stuck"));
+    EXPECT_FALSE(w.reg.value(kUser, run, u"Stuck"));
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace dw {
 
 SystemTools platform_system_tools(const Services& services) {
     SystemTools tools;
-    tools.apps = std::make_unique<RegistryAppCatalog>(services.registry, services.launcher);
+    tools.apps = std::make_unique<RegistryAppCatalog>(services.registry, services.launcher, *services.environment);
     tools.startup = std::make_unique<RegistryStartupCatalog>(services.registry, *services.folders);
     tools.finish_hint = std::string(kWindowsFinishHint);
     return tools;

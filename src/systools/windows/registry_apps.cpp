@@ -107,11 +107,12 @@ AppListing RegistryAppCatalog::list_apps() const {
 
 Expected<void, std::string> RegistryAppCatalog::run_uninstaller(const std::string& command) {
     if (!launcher_) return fail(std::string("Starting programs is not available in this version of Dustwick."));
-    const std::filesystem::path as_path = dw::fs::path_from_text(std::string(command));
+    const std::filesystem::path as_path = dw::fs::path_from_text(environment_.expand(command));
     if (dw::fs::is_existing_directory(as_path)) return launcher_->open_folder(std::filesystem::absolute(as_path));
     // Split here rather than handing the whole text to the shell: most uninstall commands are a
     // program followed by arguments, which the shell would take for one file name.
-    auto split = split_command_line(command, [&](std::string_view candidate) { return launcher_->find_program(candidate); });
+    auto split = split_command_line(command, environment_,
+                                    [&](std::string_view candidate) { return launcher_->find_program(candidate); });
     if (!split) return fail(split.error());
     std::vector<std::string> arguments;
     if (!split->arguments.empty()) arguments.push_back(split->arguments);

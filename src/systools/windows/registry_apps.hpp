@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/environment.hpp"
 #include "platform/process_launcher.hpp"
 #include "platform/registry.hpp"
 #include "systools/system_tools.hpp"
@@ -30,8 +31,10 @@ std::uint64_t measure_install_location(const std::filesystem::path& location);
 
 class RegistryAppCatalog final : public AppCatalog {
 public:
-    // Either may be null: no registry lists nothing, no launcher starts nothing.
-    RegistryAppCatalog(Registry* registry, ProcessLauncher* launcher) : registry_(registry), launcher_(launcher) {}
+    // Either pointer may be null: no registry lists nothing, no launcher starts nothing. The
+    // environment expands the variables that uninstall commands refer to.
+    RegistryAppCatalog(Registry* registry, ProcessLauncher* launcher, const Environment& environment)
+        : registry_(registry), launcher_(launcher), environment_(environment) {}
 
     AppListing list_apps() const override;
     Expected<void, std::string> run_uninstaller(const std::string& command) override;
@@ -39,6 +42,7 @@ public:
 private:
     Registry* registry_;
     ProcessLauncher* launcher_;
+    const Environment& environment_;
 };
 
 }  // namespace dw

@@ -7,6 +7,7 @@
 #include "systools/desktop_entry.hpp"
 #include "systools/property_list.hpp"
 #include "systools/windows/registry_rules.hpp"
+#include "systools/windows/startup_approved.hpp"
 
 namespace dw {
 namespace {
@@ -17,8 +18,13 @@ constexpr std::string_view kMachineSource = "Registry (all users)";
 // Startup files larger than this are not read; they list as if empty.
 constexpr std::uint64_t kMaxStartupFileBytes = 1 << 20;
 
-std::string run_key_path(std::string_view hive) {
-    return std::string(hive) + "\\" + dw::fs::utf16::to_utf8(kRunKey);
+std::string run_key_path(std::string_view hive, std::u16string_view key = kRunKey) {
+    return std::string(hive) + "\\" + dw::fs::utf16::to_utf8(key);
+}
+
+// A Startup folder entry's mark is named after the file.
+std::u16string mark_name_of(const std::filesystem::path& file) {
+    return registry::utf16_of(dw::fs::path_to_text(file.filename()));
 }
 
 std::string file_bytes(const std::filesystem::path& file) {
@@ -58,34 +64,51 @@ std::vector<StartupFolder> RegistryStartupCatalog::startup_folders() const {
 
 std::vector<StartupItem> RegistryStartupCatalog::collect_startup_items() const {
     std::vector<StartupItem> items;
+    const ApprovedMarks folder_marks(registry_, kApprovedStartupFolder);
+    auto describe = [&](const std::filesystem::path& file, const std::string& extension) {
+        auto info = describe_windows_startup(file, extension);
+        if (info && folder_marks.switched_off(mark_name_of(file))) info->switched_off = true;
+        return info;
+    };
     for (const auto& folder : startup_folders()) {
-        auto found = list_startup_folder(folder, describe_windows_startup);
+        auto found = list_startup_folder(folder, describe);
         items.insert(items.end(), found.begin(), found.end());
     }
     if (registry_) {
         struct Place {
             RegistryHive hive;
             std::u16string_view key;
+            RegistryView view;
+            const ApprovedPlace* marks;  // none: every entry there is off
             std::string_view id_prefix;
             std::string_view source;
             std::string path;
-            bool enabled;
             bool is_protected;
         };
         const Place places[] = {
-            {RegistryHive::CurrentUser, kRunKey, "reg:", kUserSource, run_key_path("HKCU"), true, false},
+            {RegistryHive::CurrentUser, kRunKey, RegistryView::Native, &kApprovedUserRun, "reg:", kUserSource,
+             run_key_path("HKCU"), false},
             // Listed with the Run key's path: the key the entry belongs to, not the one holding it.
-            {RegistryHive::CurrentUser, kDisabledStartupKey, "reg:", kUserSource, run_key_path("HKCU"), false, false},
-            {RegistryHive::LocalMachine, kRunKey, "reg-machine:", kMachineSource, run_key_path("HKLM"), true, true},
+            {RegistryHive::CurrentUser, kDisabledStartupKey, RegistryView::Native, nullptr, "reg:", kUserSource,
+             run_key_path("HKCU"), false},
+            {RegistryHive::LocalMachine, kRunKey, RegistryView::Force64, &kApprovedMachineRun, "reg-machine:",
+             kMachineSource, run_key_path("HKLM"), true},
+            // The 32-bit programs' entries: a prefix of their own, as a name may be in both keys.
+            {RegistryHive::LocalMachine, kRunKey, RegistryView::Force32, &kApprovedMachineRun32, "reg-machine32:",
+             kMachineSource, run_key_path("HKLM", kRun32Key), true},
         };
         for (const auto& place : places) {
-            auto key = registry_->open_key(place.hive, place.key, RegistryAccess::Read);
+            auto key = registry_->open_key(place.hive, place.key, RegistryAccess::Read, place.view);
             if (!key) continue;
+            const std::optional<ApprovedMarks> marks =
+                place.marks ? std::optional<ApprovedMarks>(std::in_place, registry_, *place.marks) : std::nullopt;
             registry::for_each_value(**key, [&](const RegistryEntry& entry) {
                 const std::string name = dw::fs::utf16::to_utf8(entry.name);
-                items.push_back(StartupItem{std::string(place.id_prefix) + name, name, place.path,
-                                            std::string(place.source), registry::listed_text(entry.value),
-                                            place.enabled, place.is_protected});
+                StartupItem item{std::string(place.id_prefix) + name, name, place.path, std::string(place.source),
+                                 registry::listed_text(entry.value), true, place.is_protected};
+                item.kept_aside = !marks;
+                item.enabled = marks && !marks->switched_off(entry.name);
+                items.push_back(std::move(item));
             });
         }
     }
@@ -96,8 +119,18 @@ std::vector<StartupItem> RegistryStartupCatalog::collect_startup_items() const {
 Expected<void, TaskError> RegistryStartupCatalog::set_startup_item_enabled(std::string_view id, bool enabled) {
     constexpr std::string_view kUserPrefix = "reg:";
     if (id.substr(0, kUserPrefix.size()) == kUserPrefix) return switch_registry_entry(id.substr(kUserPrefix.size()), enabled);
-    // Every other id, "reg-machine:" ones included, is taken as a file's path.
-    return switch_startup_file(startup_folders(), id, enabled);
+    // Every other id, "reg-machine:" and "reg-machine32:" ones included, is taken as a file's path.
+    const ApprovedMarks folder_marks(registry_, kApprovedStartupFolder);
+    auto switched = switch_startup_file(startup_folders(), id, enabled, [&](const std::filesystem::path& file) {
+        return folder_marks.switched_off(mark_name_of(file));
+    });
+    if (!switched || !enabled || !registry_) return switched;
+    // Back in the folder, or there all along but kept off by Task Manager: its mark must say on,
+    // or Windows would still skip it at login.
+    const auto name = mark_name_of(dw::fs::path_from_text(std::string(id)));
+    if (auto cleared = clear_switched_off_mark(*registry_, kApprovedStartupFolder, name); !cleared)
+        return fail(TaskError::io(cleared.error().text));
+    return {};
 }
 
 Expected<void, TaskError> RegistryStartupCatalog::switch_registry_entry(std::string_view value_name, bool enabled) {
@@ -105,14 +138,31 @@ Expected<void, TaskError> RegistryStartupCatalog::switch_registry_entry(std::str
     const std::u16string name = registry::utf16_of(value_name);
     const std::u16string_view source_path = enabled ? kDisabledStartupKey : kRunKey;
     const std::u16string_view target_path = enabled ? kRunKey : kDisabledStartupKey;
+    constexpr auto kMoveRights = RegistryAccess::Read | RegistryAccess::SetValue | RegistryAccess::CreateSubKey;
 
-    auto source = registry_->open_key(RegistryHive::CurrentUser, source_path,
-                                      RegistryAccess::Read | RegistryAccess::SetValue | RegistryAccess::CreateSubKey);
-    if (!source) return fail(TaskError::io(source.error().text));
-    auto value = (*source)->query_value(name);
+    auto source = registry_->open_key(RegistryHive::CurrentUser, source_path, kMoveRights);
+    Expected<RegistryValue, RegistryError> value =
+        source ? (*source)->query_value(name) : Expected<RegistryValue, RegistryError>(fail(source.error()));
+    if (enabled && !value && value.error().status == RegistryStatus::NotFound) {
+        // Not kept aside by Dustwick: it may still be in Run, switched off by Task Manager.
+        auto run = registry_->open_key(RegistryHive::CurrentUser, kRunKey, RegistryAccess::Read);
+        if (run && (*run)->query_value(name)) {
+            if (auto cleared = clear_switched_off_mark(*registry_, kApprovedUserRun, name); !cleared)
+                return fail(TaskError::io(cleared.error().text));
+            return {};
+        }
+    }
     if (!value) return fail(TaskError::io(value.error().text));
+    // Already off where it lies: moving it aside would only hide it from Task Manager, which
+    // can switch it back on.
+    if (!enabled && ApprovedMarks(registry_, kApprovedUserRun).switched_off(name)) return {};
     auto text = registry::require_units(*value);
     if (!text) return fail(TaskError::io(text.error().text));
+    // Task Manager's mark goes first: a failure then leaves the entry aside, off for both tools.
+    if (enabled) {
+        if (auto cleared = clear_switched_off_mark(*registry_, kApprovedUserRun, name); !cleared)
+            return fail(TaskError::io(cleared.error().text));
+    }
     auto target = registry_->create_key(RegistryHive::CurrentUser, target_path, RegistryAccess::All);
     if (!target) return fail(TaskError::io(target.error().text));
     // Written first and deleted second: a failure in between leaves the entry in both keys,

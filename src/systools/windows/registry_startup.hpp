@@ -1,5 +1,6 @@
 // Startup items on Windows: the user's Startup folder (with the disabled folder beside its files),
-// the user's Run key with Dustwick's DisabledStartup key, and the machine's Run key (protected).
+// the user's Run key with Dustwick's DisabledStartup key, and the machine's Run keys of 64-bit and
+// 32-bit programs (protected), each entry as Task Manager's mark beside it has it switched.
 // Written over the Registry interface and the file-system layer, so it runs everywhere.
 //
 //   windows_startup_folder      the Startup folder under a roaming application-data folder
@@ -20,6 +21,7 @@ namespace dw {
 
 inline constexpr std::u16string_view kRunKey = u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
 inline constexpr std::u16string_view kDisabledStartupKey = u"SOFTWARE\\Dustwick\\DisabledStartup";
+inline constexpr std::u16string_view kRun32Key = u"SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Run";
 
 std::filesystem::path windows_startup_folder(const std::filesystem::path& roaming_app_data);
 

@@ -1,5 +1,6 @@
 // The pure readers of the update formats: semantic versions, minisign keys and signatures (on
-// fixtures signed by the minisign tool), and the update description.
+// fixtures signed by the minisign tool), the version a signature names, and the update
+// description.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +11,7 @@
 #include "update/minisign.hpp"
 #include "update/semver.hpp"
 #include "update/update_description.hpp"
+#include "update/updater.hpp"
 
 namespace dw {
 namespace {
@@ -264,6 +266,52 @@ TEST(UpdateDescription, NamesWhatIsWrong) {
         auto d = read_update_description(c.json, "linux-x86_64");
         ASSERT_FALSE(d) << c.json.substr(0, 80);
         EXPECT_EQ(d.error(), c.error) << c.json.substr(0, 80);
+    }
+}
+
+TEST(SignedVersion, TheSignatureMustNameTheOfferedNewerVersion) {
+    struct Case {
+        const char* comment;
+        const char* offered;
+        const char* running;
+        const char* error;  // empty: accepted
+    };
+    const std::string no_version =
+        "The update's signature does not name the version it was made for, so it cannot be told from an older "
+        "release. Nothing was installed.";
+    const Case cases[] = {
+        {"version:0.2.0", "0.2.0", "0.1.8", ""},
+        {"timestamp:1700000000\tfile:dustwick-setup.exe\tversion:0.2.0", "0.2.0", "0.1.8", ""},
+        {"version:0.2.0 version:0.2.0", "0.2.0", "0.1.8", ""},
+        {"version:0.2.0-beta.1+build.7", "0.2.0-beta.1+build.7", "0.1.8", ""},
+        {"timestamp:1700000000\tfile:dustwick-setup.exe", "0.2.0", "0.1.8", no_version.c_str()},
+        {"", "0.2.0", "0.1.8", no_version.c_str()},
+        {"version:", "0.2.0", "0.1.8", no_version.c_str()},
+        {"Version:0.2.0", "0.2.0", "0.1.8", no_version.c_str()},
+        {"myversion:0.2.0", "0.2.0", "0.1.8", no_version.c_str()},
+        {"version:0.2.0\tversion:0.1.5", "0.2.0", "0.1.8", no_version.c_str()},
+        {"version:0.1.5", "0.2.0", "0.1.8",
+         "The update's signature is for version 0.1.5, not the offered 0.2.0. Nothing was installed."},
+        {"version:0.2.0+other", "0.2.0", "0.1.8",
+         "The update's signature is for version 0.2.0+other, not the offered 0.2.0. Nothing was installed."},
+        {"version:0.2.00", "0.2.0", "0.1.8",
+         "The update's signature is for version 0.2.00, not the offered 0.2.0. Nothing was installed."},
+        {"version:0.1.8", "0.1.8", "0.1.8",
+         "The update's signature is for version 0.1.8, which is not newer than the running 0.1.8. Nothing was "
+         "installed."},
+        {"version:0.1.5", "0.1.5", "0.1.8",
+         "The update's signature is for version 0.1.5, which is not newer than the running 0.1.8. Nothing was "
+         "installed."},
+    };
+    for (const auto& c : cases) {
+        UpdateDescription offer;
+        offer.version = c.offered;
+        offer.semver = parse_semver(c.offered).value();
+        auto checked = check_signed_version(c.comment, offer, c.running);
+        if (std::string(c.error).empty())
+            EXPECT_TRUE(checked) << c.comment << ": " << checked.error();
+        else
+            EXPECT_EQ(checked ? std::string("accepted") : checked.error(), c.error) << c.comment;
     }
 }
 

@@ -77,9 +77,10 @@ class ReleaseSigner {
             tool_path(message));
         return read_all(signature);
     }
-    // The same, as the update description carries it: Base64 of the whole file.
-    std::string sign(std::string_view bytes, SignAs how = SignAs::Hashed) const {
-        return to_base64(sign_file(bytes, how));
+    // The same, as the update description carries it: Base64 of the whole file. Releases name
+    // their version in the trusted comment ("version:0.2.0").
+    std::string sign(std::string_view bytes, SignAs how, const std::string& trusted_comment) const {
+        return to_base64(sign_file(bytes, how, trusted_comment));
     }
 
   private:

@@ -56,7 +56,8 @@ struct Updates {
                const std::string& signature = "") {
         server.put("installer", kInstaller);
         Json entry{{"url", server.url(path)},
-                   {"signature", signature.empty() ? release.sign(kInstaller) : signature}};
+                   {"signature", signature.empty() ? release.sign(kInstaller, SignAs::Hashed, "version:" + version)
+                                                   : signature}};
         server.put("updater.json", Json{{"version", version},
                                         {"notes", "What is new."},
                                         {"pub_date", "2024-05-01T10:00:00Z"},
@@ -175,7 +176,7 @@ TEST(UpdateAddress, HttpsOrThisMachineOnly) {
 TEST(UpdateInstall, InstallsWhatTheReleaseKeySignedWithBothAlgorithms) {
     for (SignAs how : {SignAs::Hashed, SignAs::Legacy}) {
         Updates u;
-        u.offer("0.2.0", "/files/installer", u.release.sign(kInstaller, how));
+        u.offer("0.2.0", "/files/installer", u.release.sign(kInstaller, how, "version:0.2.0"));
         auto reply = u.install("0.2.0");
         ASSERT_TRUE(reply) << reply.error();
         EXPECT_TRUE(reply->is_null());
@@ -204,15 +205,18 @@ TEST(UpdateInstall, WithoutALengthStartsWithNoTotal) {
 TEST(UpdateInstall, NothingBadlySignedIsInstalled) {
     Updates probe;
     ReleaseSigner other(probe.dir / "other", "other");
-    std::string good = probe.release.sign_file(kInstaller);
+    std::string good = probe.release.sign_file(kInstaller, SignAs::Hashed, "version:0.2.0");
+    // An older release, genuinely signed: offered as 0.2.0 it must not be installed.
+    std::string older = probe.release.sign_file(kInstaller, SignAs::Hashed, "timestamp:1600000000\tversion:0.1.5");
     std::string tampered_bytes = kInstaller;
     tampered_bytes[50] = 'X';
 
-    auto replace_line = [&](int index, const std::string& line) {
+    auto replace_line = [&](int index, const std::string& line, const std::string& file = std::string()) {
+        const std::string& signed_file = file.empty() ? good : file;
         std::vector<std::string> lines;
         std::size_t start = 0, nl;
-        while ((nl = good.find('\n', start)) != std::string::npos) {
-            lines.push_back(good.substr(start, nl - start));
+        while ((nl = signed_file.find('\n', start)) != std::string::npos) {
+            lines.push_back(signed_file.substr(start, nl - start));
             start = nl + 1;
         }
         lines[index] = line;
@@ -232,7 +236,7 @@ TEST(UpdateInstall, NothingBadlySignedIsInstalled) {
         std::string error_starts;
     };
     const std::vector<Case> cases = {
-        {"another key", other.sign(kInstaller), kInstaller,
+        {"another key", other.sign(kInstaller, SignAs::Hashed, "version:0.2.0"), kInstaller,
          "The signature was made with a different key"},
         {"a tampered installer", dw::testing::to_base64(good), tampered_bytes, kSignatureMismatch},
         {"a truncated signature", dw::testing::to_base64(good.substr(0, good.size() / 2)),
@@ -243,7 +247,14 @@ TEST(UpdateInstall, NothingBadlySignedIsInstalled) {
          replace_line(1, dw::testing::to_base64("Eh" + sig_bytes.substr(2))), kInstaller,
          "The signature uses an unsupported algorithm."},
         {"an altered trusted comment",
-         replace_line(2, "trusted comment: timestamp:1\tfile:release"), kInstaller,
+         replace_line(2, "trusted comment: timestamp:1\tversion:0.2.0"), kInstaller,
+         std::string(kSignatureMismatch) + ": the trusted comment"},
+        {"a signature that names no version", probe.release.sign(kInstaller, SignAs::Hashed, "timestamp:1700000000"),
+         kInstaller, "The update's signature does not name the version it was made for"},
+        {"an older release's signature", dw::testing::to_base64(older), kInstaller,
+         "The update's signature is for version 0.1.5, not the offered 0.2.0. Nothing was installed."},
+        {"an older release's comment rewritten",
+         replace_line(2, "trusted comment: timestamp:1600000000\tversion:0.2.0", older), kInstaller,
          std::string(kSignatureMismatch) + ": the trusted comment"},
     };
     for (const auto& c : cases) {

@@ -1,5 +1,5 @@
 """A maker's site on 127.0.0.1 for update tests: an update description and a release signed
-with a minisign key pair made for the test (Debian's minisign tool)."""
+with a minisign key pair made for the test (Debian's minisign tool, through scripts/sign-release.sh)."""
 
 import base64
 import functools
@@ -8,6 +8,10 @@ import json
 import os
 import subprocess
 import threading
+
+
+_SIGN_RELEASE = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..', 'scripts',
+                             'sign-release.sh')
 
 
 class ReleaseSite:
@@ -36,10 +40,11 @@ class ReleaseSite:
         path = os.path.join(self.folder, name)
         with open(path, 'wb') as f:
             f.write(data)
-        subprocess.run(['minisign', '-S', '-s', self.key, '-m', path], check=True,
-                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        with open(path + '.minisig', 'rb') as f:
-            signature = base64.b64encode(f.read()).decode()
+        # Signed as releases are: by the signing script, which names the version in the signature.
+        signed = subprocess.run([_SIGN_RELEASE, path, version], check=True,
+                                env=dict(os.environ, MINISIGN_KEY=self.key), stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        signature = signed.stdout.decode().strip()
         description = {'version': version, 'notes': 'Faster scans.', 'pub_date': '2024-05-01T10:00:00Z',
                        'platforms': {platform: {'url': self.url(name), 'signature': signature}}}
         with open(os.path.join(self.folder, 'updater.json'), 'w') as f:
