@@ -49,6 +49,13 @@ describe('Startup Items', () => {
     expect(screen.getByText('Startup folder (all users)')).toBeTruthy();
   });
 
+  it('shows a protected item that another tool switched off as off', async () => {
+    const fake = await show(null);
+    await settle(fake.last('listStartupItems'), { items: [{ ...AGENT, enabled: false }, NOTES] });
+    expect(screen.queryByText('System')).toBeNull();
+    expect(screen.getByText('System, off').getAttribute('title')).toMatch(/does not start at login/);
+  });
+
   it('switches off and on again, each time by the id of the fresh listing, busy until that listing arrives', async () => {
     const fake = await show([AGENT, NOTES]);
     fireEvent.click(toggle('Disable Notes'));

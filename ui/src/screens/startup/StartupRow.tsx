@@ -20,8 +20,10 @@ export function StartupRow({ item, pending, onSwitch }: StartupRowProps) {
       </div>
       <span className="startup-source">{item.source}</span>
       {item.protected ? (
-        <span className="tag" title="Managed by the system">
-          System
+        // A protected item can still be off (another tool switched it off): say so, or the
+        // list would claim it starts at login.
+        <span className="tag" title={item.enabled ? 'Managed by the system' : 'Managed by the system; switched off, it does not start at login'}>
+          {item.enabled ? 'System' : 'System, off'}
         </span>
       ) : (
         <Toggle
