@@ -25,7 +25,7 @@ TEST(StartUp, SweepsStaleTemporaryFilesOnly) {
         {"settings.json.tmp-00000000000f", 60 * 24, false, true},  // the clock was set back
         {"settings.json.tmp-fedcba987654", 0, false, false},       // a save under way in another copy
         {"settings.json.tmp-0123", -60, false, false},
-        {"settings.json.tmp-0123456789AB", -60, false, false},
+        {"notes.tmp-0123456789AB", -60, false, false},  // upper case: not a name the writer makes
         {"settings.json.tmp-0123456789abc", -60, false, false},
         {"notes.txt", -60, false, false},
         {"settings.json.broken-1700000000", -60, false, false},
