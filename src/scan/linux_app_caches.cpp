@@ -114,9 +114,9 @@ std::string owner_text(std::string_view name, std::string_view packaging, const 
     return out;
 }
 
-// The profile as the browser names it to the user, or empty for the one every user has.
-// Chromium's first profile is "Default"; Mozilla's folders are "<random>.<name>", the name
-// after the first dot.
+// The profile as the browser names it to the user. Chromium's first profile, "Default", goes
+// unnamed: most users have no other. Mozilla's folders are "<random>.<name>", and the name
+// after the first dot is what its profile manager shows, "default-release" included.
 std::string profile_text(const stdfs::path& folder, Layout layout) {
     std::string name = dw::fs::path_to_text(folder);
     if (layout == Layout::Chromium) return name == "Default" ? std::string() : name;
