@@ -1,6 +1,7 @@
 #include "lib/application.hpp"
 
 #include "lib/commands.hpp"
+#include "platform/atomic_file.hpp"
 #include "platform/random.hpp"
 #include "settings/settings_store.hpp"
 #include "telemetry/usage_switch.hpp"
@@ -9,6 +10,9 @@ namespace dw {
 namespace {
 
 constexpr std::chrono::milliseconds kUsageSendGraceAtExit{1000};
+// A save takes a moment; a temporary file this old belongs to a save that was killed, not to
+// one that another copy of the program is making now.
+constexpr std::chrono::minutes kStaleTemporaryAge{10};
 
 }  // namespace
 
@@ -32,6 +36,10 @@ Expected<void, std::string> Application::run_setup(UsageEventConfig usage_config
     state->cancel_flag.store(false);
     state->http = std::make_shared<const HttpClient>();
 
+    if (auto dir = app_data_dir(*services_.folders)) (void)remove_stale_temporaries(*dir, kStaleTemporaryAge);
+
+    // A settings file that exists but cannot be read gives usage events off (see
+    // read_settings_file): they stay off until the user saves the settings.
     Settings settings = load_settings(*services_.folders);
     set_usage_events_enabled(settings.telemetry_enabled);
 

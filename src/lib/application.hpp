@@ -32,8 +32,9 @@ public:
 
     void register_commands();
 
-    // Cancel flag, HTTP client, settings and the usage switch, the per-run identifier and
-    // "app_started", then AppState. Must run on the UI thread before any call is served.
+    // Cancel flag, HTTP client, the sweep of stale temporary files from the data folder, settings
+    // and the usage switch, the per-run identifier and "app_started", then AppState. Must run on
+    // the UI thread before any call is served.
     Expected<void, std::string> run_setup(UsageEventConfig usage_config = built_in_usage_config());
 
     // Asks running scans and cleans to stop, without waiting.

@@ -117,9 +117,10 @@ std::vector<JunkCategory> windows_junk_categories(const KnownFolders& folders, c
     return assemble(lists, folders);
 }
 
-std::vector<JunkCategory> linux_junk_categories(const KnownFolders& folders) {
+std::vector<JunkCategory> linux_junk_categories(const KnownFolders& folders, const Environment& env) {
     std::vector<JunkLocation> lists[4];
-    for (auto& folder : linux_app_cache_folders(folders)) lists[0].push_back({std::move(folder)});
+    for (auto& folder : linux_app_cache_folders(folders, env))
+        lists[0].push_back({std::move(folder.path), false, std::move(folder.owner)});
     stdfs::path temp = folders.temp_dir();
     lists[1].push_back({temp, is_shared_system_folder(temp, folders)});
     if (auto shared = folders.find(KnownFolder::SharedTemp)) lists[1].push_back({*shared, true});
@@ -133,8 +134,7 @@ std::vector<JunkCategory> junk_categories(const KnownFolders& folders, const Env
 #ifdef _WIN32
     return windows_junk_categories(folders, env);
 #else
-    (void)env;
-    return linux_junk_categories(folders);
+    return linux_junk_categories(folders, env);
 #endif
 }
 

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,6 +23,8 @@ struct JunkLocation {
     std::filesystem::path path;
     // Folders shared by every user list only what the current user owns.
     bool own_entries_only = false;
+    // The program whose cache this is, shown with each entry found in it; empty: none.
+    std::string owner = {};
 };
 
 struct JunkCategory {
@@ -34,7 +37,7 @@ struct JunkCategory {
 };
 
 std::vector<JunkCategory> windows_junk_categories(const KnownFolders& folders, const Environment& env);
-std::vector<JunkCategory> linux_junk_categories(const KnownFolders& folders);
+std::vector<JunkCategory> linux_junk_categories(const KnownFolders& folders, const Environment& env);
 
 std::vector<JunkCategory> junk_categories(const KnownFolders& folders, const Environment& env);
 

@@ -108,7 +108,7 @@ Expected<JunkReport, TaskError> run_junk_scan(const std::vector<JunkCategory>& t
                                             category.extensions))
                         continue;
                     if (is_recent(dw::fs::to_ticks(attrs.last_write), scan_start)) continue;
-                    out.entries.push_back({child.path, child.name, attrs.size, 1, false});
+                    out.entries.push_back({child.path, child.name, location.owner, attrs.size, 1, false});
                     continue;
                 }
                 // A folder.
@@ -121,7 +121,7 @@ Expected<JunkReport, TaskError> run_junk_scan(const std::vector<JunkCategory>& t
                 // A folder holding a socket, FIFO or device node is in use by a running program
                 // (an agent's socket folder, say): removing it would pull the node away too.
                 if (t.holds_special || t.files == 0) continue;
-                out.entries.push_back({child.path, child.name, t.bytes, t.files, true});
+                out.entries.push_back({child.path, child.name, location.owner, t.bytes, t.files, true});
             }
             ++k;
         }

@@ -21,6 +21,7 @@ namespace dw::scan {
 struct JunkEntry {
     std::filesystem::path path;
     std::filesystem::path name;
+    std::string owner;  // the location's owner: the page shows "<owner>: <name>"
     std::uint64_t bytes = 0;
     std::uint64_t files = 0;
     bool is_dir = false;

@@ -11,7 +11,9 @@ Json junk_report_to_json(const scan::JunkReport& report) {
         for (const auto& e : c.entries) {
             Json j = Json::object();
             j["path"] = dw::fs::path_to_text(e.path);
-            j["name"] = dw::fs::path_to_text(e.name);
+            // Many caches hold entries named only by their program's layout ("Cache_Data",
+            // "entries"): the owner tells the user what they are ticking.
+            j["name"] = e.owner.empty() ? dw::fs::path_to_text(e.name) : e.owner + ": " + dw::fs::path_to_text(e.name);
             j["bytes"] = e.bytes;
             j["files"] = e.files;
             j["isDir"] = e.is_dir;

@@ -1,5 +1,6 @@
 #include "schedule/schedule_rules.hpp"
 
+#include <algorithm>
 #include <limits>
 
 namespace dw {
@@ -37,16 +38,21 @@ std::string last_scan_file_text(std::uint64_t seconds) {
 }
 
 bool scan_due(std::uint64_t now, std::optional<std::string_view> last_scan,
-              std::uint64_t interval_hours) {
+              std::uint64_t interval_hours, std::optional<std::uint64_t> remembered) {
     std::uint64_t hours = interval_hours == 0 ? 1 : interval_hours;
     // An interval too long to count in seconds never runs out.
     if (hours > std::numeric_limits<std::uint64_t>::max() / kSecondsPerIntervalHour) return false;
-    std::uint64_t elapsed = now;
-    if (last_scan) {
-        std::uint64_t last = read_last_scan_text(*last_scan);
-        elapsed = last > now ? 0 : now - last;
+    const std::uint64_t interval = hours * kSecondsPerIntervalHour;
+    const std::uint64_t latest_believable =
+        now > std::numeric_limits<std::uint64_t>::max() - interval ? std::numeric_limits<std::uint64_t>::max()
+                                                                     : now + interval;
+    std::uint64_t last = 0;  // no record: a scan long ago
+    for (std::optional<std::uint64_t> recorded :
+         {last_scan ? std::optional(read_last_scan_text(*last_scan)) : std::nullopt, remembered}) {
+        if (recorded && *recorded <= latest_believable) last = std::max(last, *recorded);
     }
-    return elapsed >= hours * kSecondsPerIntervalHour;
+    const std::uint64_t elapsed = last > now ? 0 : now - last;
+    return elapsed >= interval;
 }
 
 std::string size_text(std::uint64_t total) {

@@ -33,10 +33,13 @@ std::uint64_t read_last_scan_text(std::string_view text);
 // The decimal digits alone: no sign, no newline.
 std::string last_scan_file_text(std::uint64_t seconds);
 
-// `last_scan` is the file's text, or nothing when it could not be read. An interval of 0 hours
-// counts as 1. A recorded time later than `now` means no time has passed.
+// `last_scan` is the file's text, or nothing when it could not be read; `remembered` the time
+// this run last recorded, whether or not the file took it. The later of the two counts. An
+// interval of 0 hours counts as 1. A time up to one interval ahead of `now` means no time has
+// passed; one further ahead (left by a clock that was once wrong) counts as no record at all, or
+// it would hold scans off until the clock caught up.
 bool scan_due(std::uint64_t now, std::optional<std::string_view> last_scan,
-              std::uint64_t interval_hours);
+              std::uint64_t interval_hours, std::optional<std::uint64_t> remembered = std::nullopt);
 
 // From 1 GB (2^30 bytes) up, GB with one decimal; below, whole MB (2^20 bytes). Halves round up.
 std::string size_text(std::uint64_t total_bytes);

@@ -40,7 +40,9 @@ PassOutcome run_scheduled_pass(const ScheduleDeps& deps) {
     if (dir) last = read_text(*dir / kLastScanFileName);
     std::optional<std::string_view> last_view;
     if (last) last_view = *last;
-    if (!scan_due(unix_seconds_or_zero(deps.now()), last_view, settings.interval_hours))
+    std::optional<std::uint64_t> remembered;
+    if (deps.last_scan_in_memory) remembered = *deps.last_scan_in_memory;
+    if (!scan_due(unix_seconds_or_zero(deps.now()), last_view, settings.interval_hours, remembered))
         return PassOutcome::NotDue;
 
     auto total = deps.scan();
@@ -58,12 +60,14 @@ PassOutcome run_scheduled_pass(const ScheduleDeps& deps) {
     }
 
     // Recorded whatever the scan gave, so a failing scan waits a whole interval too. A record
-    // that cannot be written is tried again at the next pass.
+    // that cannot be written is tried again at the next pass; until one is, the time in memory
+    // keeps this run to the interval.
+    const std::uint64_t finished = unix_seconds_or_zero(deps.now());
+    if (deps.last_scan_in_memory) *deps.last_scan_in_memory = finished;
     if (dir) {
         std::error_code ignored;
         std::filesystem::create_directories(*dir, ignored);
-        (void)write_file_atomically(*dir / kLastScanFileName,
-                                    last_scan_file_text(unix_seconds_or_zero(deps.now())));
+        (void)write_file_atomically(*dir / kLastScanFileName, last_scan_file_text(finished));
     }
     return outcome;
 }
@@ -121,7 +125,8 @@ bool ScheduledScans::wait(std::chrono::seconds nominal) {
 }
 
 void ScheduledScans::run() {
-    ScheduleDeps deps{folders_, events_, notifier_, options_.now, options_.scan, &stopping_};
+    std::optional<std::uint64_t> last_scan;
+    ScheduleDeps deps{folders_, events_, notifier_, options_.now, options_.scan, &stopping_, &last_scan};
     if (!wait(kFirstPassDelay)) return;
     while (true) {
         try {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -35,6 +36,9 @@ struct ScheduleDeps {
     std::function<std::int64_t()> now;  // wall clock, seconds since 1970
     TotalScan scan;
     const std::atomic<bool>* stopping = nullptr;  // set at exit: a pass cut short records nothing
+    // The time of this run's last scan, kept by the caller from pass to pass: when "last-scan"
+    // cannot be written, it keeps the next passes from scanning (and notifying) again.
+    std::optional<std::uint64_t>* last_scan_in_memory = nullptr;
 };
 
 enum class PassOutcome { Off, NotDue, ScanFailed, BelowThreshold, Notified, Stopped };

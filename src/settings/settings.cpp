@@ -8,6 +8,7 @@ namespace {
 constexpr std::string_view kFields[] = {"scheduleEnabled",  "intervalHours",    "thresholdBytes",
                                         "launchAtLogin",    "minimiseToTray",   "defaultCleanMode",
                                         "telemetryEnabled", "autoCheckUpdates"};
+constexpr std::size_t kTelemetryField = 6;
 
 template <typename T>
 DecodeResult read_into(const Json& v, T& out) {
@@ -15,6 +16,48 @@ DecodeResult read_into(const Json& v, T& out) {
     if (!r) return fail(std::move(r).error());
     out = std::move(r).value();
     return {};
+}
+
+// One field of the record, by its place in kFields. `s` is left as it was on failure.
+DecodeResult read_field(std::size_t index, const Json& v, Settings& s) {
+    switch (index) {
+        case 0: return read_into(v, s.schedule_enabled);
+        case 1: return read_into(v, s.interval_hours);
+        case 2: return read_into(v, s.threshold_bytes);
+        case 3: return read_into(v, s.launch_at_login);
+        case 4: return read_into(v, s.minimise_to_tray);
+        case 5: return read_into(v, s.default_clean_mode);
+        case 6: return read_into(v, s.telemetry_enabled);
+        case 7: return read_into(v, s.auto_check_updates);
+    }
+    return {};
+}
+
+bool starts_with_bom(std::string_view text) {
+    return text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
+           static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF;
+}
+
+// The text as one JSON value (discarded when it is not JSON), and the top-level keys that
+// occur more than once: the reader keeps only one of their values, and which one is not ours
+// to guess.
+struct ParsedText {
+    Json value;
+    std::set<std::string> duplicates;
+};
+
+ParsedText parse_text(std::string_view text) {
+    ParsedText out;
+    std::set<std::string> top_keys;
+    auto watch_keys = [&](int depth, Json::parse_event_t event, Json& parsed) {
+        if (event == Json::parse_event_t::key && depth == 1) {
+            const auto& key = parsed.get_ref<const std::string&>();
+            if (!top_keys.insert(key).second) out.duplicates.insert(key);
+        }
+        return true;
+    };
+    out.value = Json::parse(text.begin(), text.end(), watch_keys, /*allow_exceptions=*/false);
+    return out;
 }
 
 }  // namespace
@@ -41,42 +84,50 @@ Expected<Settings, std::string> Decoder<Settings>::decode(const Json& v) {
     for (const auto& [key, value] : v.items()) {
         auto index = fields.take(key);
         if (!index) continue;
-        DecodeResult r;
-        switch (*index) {
-            case 0: r = read_into(value, s.schedule_enabled); break;
-            case 1: r = read_into(value, s.interval_hours); break;
-            case 2: r = read_into(value, s.threshold_bytes); break;
-            case 3: r = read_into(value, s.launch_at_login); break;
-            case 4: r = read_into(value, s.minimise_to_tray); break;
-            case 5: r = read_into(value, s.default_clean_mode); break;
-            case 6: r = read_into(value, s.telemetry_enabled); break;
-            case 7: r = read_into(value, s.auto_check_updates); break;
-        }
-        if (!r) return fail(r.error());
+        if (auto r = read_field(*index, value, s); !r) return fail(r.error());
     }
     if (auto missing = fields.first_missing()) return fail(*missing);
     return s;
 }
 
+Settings settings_for_unreadable_file() {
+    Settings s;
+    s.telemetry_enabled = false;
+    return s;
+}
+
+SettingsReading read_settings_text(std::string_view text) {
+    // An editor that saves with a byte-order mark has not damaged the record.
+    if (starts_with_bom(text)) text.remove_prefix(3);
+    ParsedText parsed = parse_text(text);
+    SettingsReading out;
+    if (parsed.value.is_discarded() || !parsed.value.is_object()) {
+        out.settings = settings_for_unreadable_file();
+        out.unread.assign(std::begin(kFields), std::end(kFields));
+        return out;
+    }
+    out.is_object = true;
+    for (std::size_t i = 0; i < std::size(kFields); ++i) {
+        const std::string key(kFields[i]);
+        auto it = parsed.value.find(key);
+        const bool readable = it != parsed.value.end() && !parsed.duplicates.contains(key) &&
+                              read_field(i, *it, out.settings).has_value();
+        if (readable) continue;
+        out.unread.push_back(kFields[i]);
+        // The user may have switched usage events off in the value we cannot read: only a
+        // clear "true" turns them on.
+        if (i == kTelemetryField) out.settings.telemetry_enabled = false;
+    }
+    return out;
+}
+
 Expected<Settings, std::string> parse_settings_text(std::string_view text) {
     // The JSON reader would skip a byte-order mark silently; a mark is not JSON whitespace.
-    if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF &&
-        static_cast<unsigned char>(text[1]) == 0xBB && static_cast<unsigned char>(text[2]) == 0xBF)
-        return fail(std::string("byte-order mark"));
-
-    std::set<std::string> top_keys;
-    std::string duplicate;
-    auto watch_keys = [&](int depth, Json::parse_event_t event, Json& parsed) {
-        if (event == Json::parse_event_t::key && depth == 1 && duplicate.empty()) {
-            const auto& key = parsed.get_ref<const std::string&>();
-            if (!top_keys.insert(key).second) duplicate = key;
-        }
-        return true;
-    };
-    Json value = Json::parse(text.begin(), text.end(), watch_keys, /*allow_exceptions=*/false);
-    if (value.is_discarded()) return fail(std::string("not a JSON document"));
-    if (!duplicate.empty()) return fail("duplicate field `" + duplicate + "`");
-    return Decoder<Settings>::decode(value);
+    if (starts_with_bom(text)) return fail(std::string("byte-order mark"));
+    ParsedText parsed = parse_text(text);
+    if (parsed.value.is_discarded()) return fail(std::string("not a JSON document"));
+    if (!parsed.duplicates.empty()) return fail("duplicate field `" + *parsed.duplicates.begin() + "`");
+    return Decoder<Settings>::decode(parsed.value);
 }
 
 }  // namespace dw

@@ -1,15 +1,18 @@
-// The user's preferences: the record, its JSON form and its strict decoding.
+// The user's preferences: the record, its JSON form and its decoding.
 //
 //   Settings                 the eight preferences with their defaults
 //   settings_to_json         the record as JSON, keys in their fixed order
 //   settings_file_text       the exact bytes of "settings.json"
-//   Decoder<Settings>        decoding from a JSON value (the save command's argument)
-//   parse_settings_text      decoding from file text (strict: BOM, duplicates, trailing text)
+//   Decoder<Settings>        decoding from a JSON value (the save command's argument: all or nothing)
+//   SettingsReading          what a file's text gives, key by key
+//   read_settings_text       decoding from file text, each key on its own
+//   parse_settings_text      decoding from file text, strictly: the whole record exactly or nothing
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bridge/arg_decoder.hpp"
 #include "bridge/json.hpp"
@@ -41,8 +44,27 @@ struct Decoder<Settings> {
     static Expected<Settings, std::string> decode(const Json& v);
 };
 
+// The defaults as they stand in for a settings file that exists but cannot be read: usage
+// events off, since the user may have switched them off in the file we cannot read.
+Settings settings_for_unreadable_file();
+
+struct SettingsReading {
+    Settings settings;
+    // False when the text is not one JSON object: then nothing was read and `settings` is
+    // settings_for_unreadable_file().
+    bool is_object = false;
+    // The keys that took a stand-in value: missing, given twice, or of the wrong type.
+    std::vector<std::string_view> unread;
+};
+
+// Reads each key on its own, so one missing or bad key (an older version's file, a hand edit)
+// costs only that key: it takes its default, except `telemetryEnabled`, which reads as false
+// unless the file says true. Unknown keys are ignored; a byte-order mark is tolerated.
+SettingsReading read_settings_text(std::string_view text);
+
 // The record in `text`, or why it is not one: the text must be exactly one JSON object
-// (whitespace around it allowed, no byte-order mark) with no key given twice.
+// (whitespace around it allowed, no byte-order mark) with every key, of the right type, none
+// given twice. What a save wrote is always such a text.
 Expected<Settings, std::string> parse_settings_text(std::string_view text);
 
 }  // namespace dw

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -44,9 +45,12 @@ struct TestBackend {
     JobQueueDispatcher ui{ui_thread};
     std::unique_ptr<Application> app;
 
-    // `settings_text`, when given, is the settings file found at start-up.
-    explicit TestBackend(UsageEventConfig usage = {}, std::string settings_text = {}) {
+    // `settings_text`, when given, is the settings file found at start-up; `before_start` is
+    // given the data folder to leave more there.
+    explicit TestBackend(UsageEventConfig usage = {}, std::string settings_text = {},
+                         const std::function<void(const std::filesystem::path&)>& before_start = {}) {
         if (!settings_text.empty()) write_file(dir / "config" / "Dustwick" / "settings.json", settings_text);
+        if (before_start) before_start(dir / "config" / "Dustwick");
         folders.set(KnownFolder::RoamingAppData, dir / "config");
         folders.set(KnownFolder::Profile, dir.root());
         folders.set_temp(dir / "tmp");

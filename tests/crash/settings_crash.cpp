@@ -1,7 +1,8 @@
 // Crash-safe saves: a child process saves the settings in a loop, each save a new record, and is
 // killed with SIGKILL at a random moment; the file must then hold the last record seen before
 // (old) or one the killed child wrote (new), complete and byte for byte as the store writes it:
-// never missing once written, never empty, never torn.
+// never missing once written, never empty, never torn. Every temporary file the kills leave
+// must then be one the start-up sweep recognises.
 //
 //   dustwick-settings-crash [--kills N]
 //
@@ -18,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/atomic_file.hpp"
 #include "platform/fake/fake_known_folders.hpp"
 #include "settings/settings_store.hpp"
 #include "testing/temp_tree.hpp"
@@ -114,8 +116,12 @@ int main(int argc, char** argv) {
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     const int leftovers = leftover_files(file.parent_path());
+    // What start-up sweeps: every file a killed save left must be recognised as its leftover.
+    (void)dw::remove_stale_temporaries(file.parent_path(), std::chrono::seconds(0));
+    const int after_sweep = leftover_files(file.parent_path());
     std::cout << "crash-safe saves: " << kills << " kills in " << seconds << " s; the file held the old record "
               << old_kept << " times, a new one " << new_found << " times, nothing yet " << missing
-              << " times; bad files " << bad << "; other files left in the folder " << leftovers << "\n";
-    return bad == 0 ? 0 : 1;
+              << " times; bad files " << bad << "; other files left in the folder " << leftovers
+              << ", after the sweep " << after_sweep << "\n";
+    return bad == 0 && after_sweep == 0 ? 0 : 1;
 }

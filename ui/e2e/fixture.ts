@@ -75,14 +75,19 @@ export function makeFixture(where: string): Fixture {
 
   const junk: JunkItem[] = [];
   const untouchable: string[] = [];
-  const file = (category: CategoryId, path: string, bytes: number) => {
-    write(path, bytes);
-    junk.push({ category, path, name: path.slice(path.lastIndexOf('/') + 1), bytes, files: 1, isDir: false });
+  // A cache's entries are named with the program that owns the cache.
+  const nameOf = (path: string, owner?: string) => {
+    const base = path.slice(path.lastIndexOf('/') + 1);
+    return owner ? `${owner}: ${base}` : base;
   };
-  const folder = (category: CategoryId, path: string, files: [string, number][]) => {
+  const file = (category: CategoryId, path: string, bytes: number, owner?: string) => {
+    write(path, bytes);
+    junk.push({ category, path, name: nameOf(path, owner), bytes, files: 1, isDir: false });
+  };
+  const folder = (category: CategoryId, path: string, files: [string, number][], owner?: string) => {
     for (const [rel, bytes] of files) write(join(path, rel), bytes);
     const bytes = files.reduce((sum, [, b]) => sum + b, 0);
-    junk.push({ category, path, name: path.slice(path.lastIndexOf('/') + 1), bytes, files: files.length, isDir: true });
+    junk.push({ category, path, name: nameOf(path, owner), bytes, files: files.length, isDir: true });
   };
   const keep = (path: string, bytes: number, opts: { recent?: boolean } = {}) => {
     write(path, bytes, opts);
@@ -97,24 +102,24 @@ export function makeFixture(where: string): Fixture {
     for (let i = 0; i < FRESH_FILES_PER_CACHE; i += 1) closeSync(openSync(join(dir, `f_${String(i).padStart(6, '0')}`), 'w'));
     untouchable.push(join(dir, 'f_000000'));
   }
-  file('app_caches', join(cache, 'google-chrome/Default/Cache/data_1'), 187_432_960);
-  file('app_caches', join(cache, 'google-chrome/Default/Cache/index'), 24_576);
+  file('app_caches', join(cache, 'google-chrome/Default/Cache/data_1'), 187_432_960, 'Google Chrome');
+  file('app_caches', join(cache, 'google-chrome/Default/Cache/index'), 24_576, 'Google Chrome');
   folder('app_caches', join(cache, 'google-chrome/Default/Code Cache/js'), [
     ['index', 12_288],
     ['index-dir/the-real-index', 1_024],
     ['a1b2c3_0', 61_341_696],
-  ]);
-  file('app_caches', join(cache, 'chromium/Default/Cache/data_0'), 8_192);
+  ], 'Google Chrome');
+  file('app_caches', join(cache, 'chromium/Default/Cache/data_0'), 8_192, 'Chromium');
   folder('app_caches', join(cache, 'microsoft-edge/Default/Cache/Cache_Data'), [
     ['data_0', 45_056],
     ['data_1', 270_336],
-  ]);
-  folder('app_caches', join(cache, 'thumbnails/normal'), [1, 2, 3, 4, 5].map((n) => [`thumb${n}.png`, 9_000 + n * 311]));
+  ], 'Microsoft Edge');
+  folder('app_caches', join(cache, 'thumbnails/normal'), [1, 2, 3, 4, 5].map((n) => [`thumb${n}.png`, 9_000 + n * 311]), 'Thumbnails');
   for (let d = 0; d < SHADER_FOLDERS; d += 1) {
     folder('app_caches', join(cache, 'mesa_shader_cache', d.toString(16).padStart(2, '0')), [
       ['index', 1_000 + d],
       ['blob', 3_000 + 7 * d],
-    ]);
+    ], 'Mesa graphics driver');
   }
 
   // Junk & temporary files: a build folder with a subfolder, a stale lock; a

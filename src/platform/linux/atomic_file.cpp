@@ -6,14 +6,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/random.hpp"
-
 namespace dw {
 
 Expected<void, std::string> write_file_atomically(const std::filesystem::path& target, std::string_view content) {
-    auto suffix = random_hex(6);
-    std::filesystem::path temp = target;
-    temp += ".tmp-" + (suffix ? *suffix : std::string("0"));
+    const std::filesystem::path temp = atomic_temp_path(target);
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return fail(std::string(std::strerror(errno)));
     auto give_up = [&](int err) {

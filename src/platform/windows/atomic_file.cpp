@@ -5,7 +5,6 @@
 #include "fs/windows/handle.hpp"
 #include "fs/windows/native_path.hpp"
 #include "fs/windows/system_error.hpp"
-#include "platform/random.hpp"
 
 namespace dw {
 
@@ -14,8 +13,7 @@ using dw::fs::windows_impl::system_text;
 Expected<void, std::string> write_file_atomically(const std::filesystem::path& target, std::string_view content) {
     auto target_path = dw::fs::windows_impl::api_path(target);
     if (!target_path) return fail(system_text(target_path.error()));
-    auto suffix = random_hex(6);
-    const std::wstring temp = *target_path + L".tmp-" + std::filesystem::path(suffix ? *suffix : "0").wstring();
+    const std::wstring temp = atomic_temp_path(std::filesystem::path(*target_path)).wstring();
 
     dw::fs::windows_impl::UniqueHandle file(
         CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));

@@ -109,7 +109,7 @@ TEST(JunkLocations, LinuxTable) {
     for (const char* rel : {"cache/chromium/Default/Cache", "cache/thumbnails", "cache/mesa_shader_cache", "data/xorg",
                             "dl", "vartmp", "crash", "tmp"})
         t.folder(rel);
-    auto table = linux_junk_categories(folders);
+    auto table = linux_junk_categories(folders, FakeEnvironment{});
     EXPECT_EQ(paths_of(table[0]), (std::vector<stdfs::path>{t / "cache/chromium/Default/Cache", t / "cache/thumbnails",
                                                             t / "cache/mesa_shader_cache"}));
     EXPECT_EQ(paths_of(table[1]), (std::vector<stdfs::path>{t / "tmp", t / "vartmp"}));
@@ -122,7 +122,7 @@ TEST(JunkLocations, LinuxTable) {
     EXPECT_TRUE(table[3].default_selected);
 
     folders.set_temp("/tmp");
-    EXPECT_TRUE(linux_junk_categories(folders)[1].locations[0].own_entries_only);
+    EXPECT_TRUE(linux_junk_categories(folders, FakeEnvironment{})[1].locations[0].own_entries_only);
 }
 
 TEST(JunkLocations, NeverTheRootHomeOrAboveIt) {
@@ -148,7 +148,7 @@ TEST(JunkLocations, NeverTheRootHomeOrAboveIt) {
              Case{"/", false},
          }) {
         folders.set(KnownFolder::Downloads, c.downloads);
-        for (const auto& table : {linux_junk_categories(folders), windows_junk_categories(folders, env)}) {
+        for (const auto& table : {linux_junk_categories(folders, FakeEnvironment{}), windows_junk_categories(folders, env)}) {
             // The category stays, with no location.
             ASSERT_EQ(table.size(), 4u);
             EXPECT_EQ(paths_of(table[3]).size(), c.kept ? 1u : 0u) << c.downloads;
@@ -156,7 +156,7 @@ TEST(JunkLocations, NeverTheRootHomeOrAboveIt) {
     }
     // Any table entry, not only Downloads: a temporary folder that is home.
     folders.set_temp(home);
-    EXPECT_TRUE(linux_junk_categories(folders)[1].locations.empty());
+    EXPECT_TRUE(linux_junk_categories(folders, FakeEnvironment{})[1].locations.empty());
 }
 
 TEST(JunkRules, ProtectedRootsAsWritten) {

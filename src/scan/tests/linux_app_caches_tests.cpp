@@ -6,10 +6,12 @@
 #include <string>
 
 #include "fs/file_time.hpp"
+#include "platform/fake/fake_environment.hpp"
 #include "platform/fake/fake_known_folders.hpp"
 #include "scan/junk_locations.hpp"
 #include "scan/junk_scan.hpp"
 #include "scan/linux_app_caches.hpp"
+#include "scan/scan_json.hpp"
 #include "testing/temp_tree.hpp"
 
 namespace dw {
@@ -25,6 +27,7 @@ struct CacheHome {
     TempTree t;
     stdfs::path home = t.folder("home");
     FakeKnownFolders folders;
+    FakeEnvironment env;
 
     CacheHome() {
         folders.set(KnownFolder::Profile, home);
@@ -67,7 +70,7 @@ struct CacheHome {
 
 TEST(LinuxAppCaches, OneLocationPerProfileAndApplicationInStableOrder) {
     CacheHome h;
-    const auto table = linux_junk_categories(h.folders);
+    const auto table = linux_junk_categories(h.folders, h.env);
     std::vector<stdfs::path> locations;
     for (const auto& l : table[0].locations) locations.push_back(l.path);
     const stdfs::path& home = h.home;
@@ -88,7 +91,7 @@ TEST(LinuxAppCaches, OneLocationPerProfileAndApplicationInStableOrder) {
 
 TEST(LinuxAppCaches, ScanListsEachCacheWithItsSizeAndNothingBesideIt) {
     CacheHome h;
-    std::vector<JunkCategory> table = linux_junk_categories(h.folders);
+    std::vector<JunkCategory> table = linux_junk_categories(h.folders, h.env);
     table.resize(1);  // the caches alone, not this machine's temporary folders
     std::atomic<bool> stop{false};
     const auto report = run_junk_scan(table, {}, stop);
@@ -112,13 +115,80 @@ TEST(LinuxAppCaches, ScanListsEachCacheWithItsSizeAndNothingBesideIt) {
     EXPECT_EQ(report->categories[0].locked_count, 0u);
 }
 
+// Inside a cache, names follow the program's own layout ("Cache_Data", "entries", "js"): each
+// entry is shown with the program that owns it, so the user knows what they tick.
+TEST(LinuxAppCaches, EachEntryNamesItsProgram) {
+    CacheHome h;
+    std::vector<JunkCategory> table = linux_junk_categories(h.folders, h.env);
+    table.resize(1);
+    std::atomic<bool> stop{false};
+    const auto report = run_junk_scan(table, {}, stop);
+    ASSERT_TRUE(report.has_value());
+    const Json json = junk_report_to_json(*report);
+    std::map<std::string, std::string> name_by_path;
+    for (const auto& e : json["categories"][0]["entries"])
+        name_by_path[stdfs::relative(e["path"].get<std::string>(), h.home).generic_string()] = e["name"];
+    EXPECT_EQ(name_by_path,
+              (std::map<std::string, std::string>{
+                  {".cache/google-chrome/Default/Cache/Cache_Data", "Google Chrome: Cache_Data"},
+                  {".cache/google-chrome/Profile 1/Code Cache/js", "Google Chrome (Profile 1): js"},
+                  {".cache/mozilla/firefox/a1.default-release/cache2/entries", "Firefox (default-release): entries"},
+                  {".cache/mozilla/firefox/a1.default-release/cache2/index", "Firefox (default-release): index"},
+                  {".cache/mozilla/firefox/b2.work/cache2/entries", "Firefox (work): entries"},
+                  {".cache/pip/http", "pip: http"},
+                  {".npm/_cacache/content-v2", "npm: content-v2"},
+                  {".var/app/org.gnome.Maps/cache/tiles", "org.gnome.Maps: tiles"},
+                  {".var/app/org.mozilla.firefox/cache/mozilla/firefox/c3.default/cache2/entries",
+                   "Firefox (Flatpak, default): entries"},
+              }));
+}
+
+// Cargo and Gradle keep their caches where CARGO_HOME and GRADLE_USER_HOME say, when set.
+TEST(LinuxAppCaches, ToolHomesFollowTheirVariables) {
+    CacheHome h;
+    for (const char* rel : {".cargo/registry/cache", ".gradle/caches", "tools/cargo/registry/cache",
+                            "tools/gradle/caches"})
+        h.t.folder(stdfs::path("home") / rel);
+    struct Case {
+        std::optional<std::string> cargo_home, gradle_home;
+        std::vector<std::string> expected;  // below home
+    };
+    const std::string tools = (h.home / "tools").string();
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, {".cargo/registry/cache", ".gradle/caches"}},
+        {tools + "/cargo", tools + "/gradle", {"tools/cargo/registry/cache", "tools/gradle/caches"}},
+        {tools + "/cargo", std::nullopt, {"tools/cargo/registry/cache", ".gradle/caches"}},
+        {"", "tools/gradle", {".cargo/registry/cache", ".gradle/caches"}},  // empty, relative: not used
+        {tools + "/none", std::nullopt, {".gradle/caches"}},  // moved to where nothing is yet
+    };
+    for (const auto& c : cases) {
+        h.env = FakeEnvironment{};
+        if (c.cargo_home) h.env.set("CARGO_HOME", *c.cargo_home);
+        if (c.gradle_home) h.env.set("GRADLE_USER_HOME", *c.gradle_home);
+        std::vector<std::string> found;
+        std::vector<std::string> owners;
+        const auto table = linux_junk_categories(h.folders, h.env);
+        for (const auto& l : table[0].locations) {
+            const std::string rel = stdfs::relative(l.path, h.home).generic_string();
+            if (rel.find("cargo") != std::string::npos || rel.find("gradle") != std::string::npos) {
+                found.push_back(rel);
+                owners.push_back(l.owner);
+            }
+        }
+        EXPECT_EQ(found, c.expected) << c.cargo_home.value_or("(unset)") << " " << c.gradle_home.value_or("(unset)");
+        for (std::size_t i = 0; i < found.size(); ++i)
+            EXPECT_EQ(owners[i], found[i].find("cargo") != std::string::npos ? "Cargo" : "Gradle");
+    }
+}
+
 TEST(LinuxAppCaches, FlatpakCacheThatIsOurOwnCacheFolderIsNotCountedTwice) {
     CacheHome h;
     // This program run as a Flatpak: its cache folder is one of the applications'.
     const stdfs::path own = h.home / ".var/app/org.example.Dustwick/cache";
     h.t.folder("home/.var/app/org.example.Dustwick/cache/thumbnails/normal");
     h.folders.set(KnownFolder::Cache, own);
-    const auto folders = linux_app_cache_folders(h.folders);
+    std::vector<stdfs::path> folders;
+    for (const auto& f : linux_app_cache_folders(h.folders, h.env)) folders.push_back(f.path);
     EXPECT_NE(std::find(folders.begin(), folders.end(), own / "thumbnails"), folders.end());
     EXPECT_EQ(std::find(folders.begin(), folders.end(), own), folders.end());
 }

@@ -2,6 +2,7 @@
 // clock and waits replaced so a pass takes milliseconds.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
@@ -62,6 +63,11 @@ TEST(ScheduleRules, WhenAScanIsDue) {
         {std::to_string(now - 3600), 0, true},               // 0 hours counts as 1
         {std::to_string(now - 3599), 0, false},
         {std::to_string(now + 10), 1, false},  // a future record: no time has passed
+        {std::to_string(now + 3600), 1, false},
+        // Further ahead than one interval: a clock that was once wrong, not a scan.
+        {std::to_string(now + 3601), 1, true},
+        {std::to_string(now + 168 * 3600 + 1), 168, true},
+        {"18446744073709551615", 168, true},
         {std::to_string(now), std::numeric_limits<std::uint64_t>::max(), false},
     };
     for (const auto& c : cases) {
@@ -73,6 +79,13 @@ TEST(ScheduleRules, WhenAScanIsDue) {
     // The future record is reached once the clock passes it by the interval.
     EXPECT_FALSE(scan_due(now + 10 + 3599, std::to_string(now + 10), 1));
     EXPECT_TRUE(scan_due(now + 10 + 3600, std::to_string(now + 10), 1));
+
+    // The time this run remembers counts when the file's is missing or older, by the same rules.
+    EXPECT_FALSE(scan_due(now, std::nullopt, 1, now - 10));
+    EXPECT_FALSE(scan_due(now, std::to_string(now - 7200), 1, now - 10));
+    EXPECT_FALSE(scan_due(now, std::to_string(now - 10), 1, now - 7200));
+    EXPECT_TRUE(scan_due(now, std::to_string(now - 7200), 1, now - 3600));
+    EXPECT_TRUE(scan_due(now, std::nullopt, 1, now + 3601));
 }
 
 TEST(ScheduleRules, SizeText) {
@@ -198,6 +211,13 @@ TEST(ScheduledPass, UnreadableOrFutureRecords) {
     EXPECT_EQ(future.run(), PassOutcome::NotDue);
     future.clock = 1'700'003'000 + 3600;
     EXPECT_EQ(future.run(), PassOutcome::Notified);
+
+    // A record a year ahead does not hold scans off for a year.
+    Pass far;
+    far.schedule(true, 0, 24);
+    write_text(far.last_scan(), std::to_string(far.clock + 365 * 86400));
+    EXPECT_EQ(far.run(), PassOutcome::Notified);
+    EXPECT_EQ(far.read_last_scan(), "1700000075");
 }
 
 TEST(ScheduledPass, AFailedScanOrNotifierStillRecordsThePass) {
@@ -270,6 +290,37 @@ TEST(ScheduledScansThread, WaitsThirtySecondsThenScansEveryFifteenMinutes) {
     EXPECT_EQ(p.read_last_scan(), "1700000000");
     waits.release_up_to(100);
     scans.stop();
+}
+
+// "last-scan" cannot be written (here a folder stands in its place): the run keeps the time
+// itself, so the scan and its notification do not come back at every pass.
+TEST(ScheduledScansThread, ARecordThatCannotBeWrittenIsKeptInMemory) {
+    Pass p;
+    p.schedule(true, 0);
+    std::filesystem::create_directories(p.last_scan());
+    Waits waits;
+    waits.hold = true;
+    ScheduleOptions options;
+    std::atomic<std::int64_t> clock{1'700'000'000};
+    options.now = [&] { return clock.load(); };
+    options.wait_length = [&](std::chrono::seconds s) {
+        clock += s.count();
+        return waits.wait(s);
+    };
+    std::atomic<int> scans{0};
+    options.scan = [&]() -> Expected<std::uint64_t, std::string> {
+        ++scans;
+        return std::uint64_t{1};
+    };
+    ScheduledScans thread(p.folders, p.env, p.events, &p.notifier, options);
+    ASSERT_TRUE(thread.start());
+    waits.release_up_to(4);
+    waits.until_asked(5);  // the first wait and four passes
+    EXPECT_EQ(scans.load(), 1);
+    EXPECT_EQ(p.notifier.shown().size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_directory(p.last_scan()));
+    waits.release_up_to(100);
+    thread.stop();
 }
 
 TEST(ScheduledScansThread, SwitchingOffWhileItWaitsMeansNoScan) {

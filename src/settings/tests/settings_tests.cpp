@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "settings/settings.hpp"
 #include "settings/settings_store.hpp"
 #include "telemetry/usage_switch.hpp"
@@ -30,6 +34,24 @@ Settings custom() {
     return {true, 24, 5, true, false, "permanent", false, false};
 }
 
+Settings usage_off(Settings s) {
+    s.telemetry_enabled = false;
+    return s;
+}
+
+std::string replace(std::string text, const std::string& from, const std::string& to) {
+    text.replace(text.find(from), from.size(), to);
+    return text;
+}
+
+// The files beside "settings.json" whose names start with `prefix`.
+std::vector<std::filesystem::path> files_beside(const std::filesystem::path& file, const std::string& prefix) {
+    std::vector<std::filesystem::path> out;
+    for (const auto& e : std::filesystem::directory_iterator(file.parent_path()))
+        if (e.path().filename().string().starts_with(prefix)) out.push_back(e.path());
+    return out;
+}
+
 TEST(SettingsFile, DefaultsWriteTheExactBytes) { EXPECT_EQ(settings_file_text(Settings{}), kDefaultsFile); }
 
 TEST(SettingsFile, ParsesStrictly) {
@@ -39,10 +61,6 @@ TEST(SettingsFile, ParsesStrictly) {
     with_extra.insert(1, R"("future": {"a": [1, 2], "a": null}, )");
     EXPECT_EQ(*parse_settings_text(" \n\t" + with_extra + "\r\n "), custom());
 
-    auto replace = [](std::string text, const std::string& from, const std::string& to) {
-        text.replace(text.find(from), from.size(), to);
-        return text;
-    };
     const std::string base = kCustomFile;
     const std::string rejected[] = {
         "",
@@ -75,9 +93,9 @@ TEST(SettingsStore, LoadFallsBackToDefaultsWithoutTouchingTheFile) {
     EXPECT_EQ(load_settings(folders), Settings{});
     EXPECT_FALSE(std::filesystem::exists(path));
 
-    dw::testing::write_file(path, R"({"scheduleEnabled": true})");
-    EXPECT_EQ(load_settings(folders), Settings{});
-    EXPECT_EQ(dw::testing::read_file(path), R"({"scheduleEnabled": true})");
+    dw::testing::write_file(path, "not JSON");
+    EXPECT_EQ(load_settings(folders), usage_off(Settings{}));
+    EXPECT_EQ(dw::testing::read_file(path), "not JSON");
 
     dw::testing::write_file(path, kCustomFile);
     EXPECT_EQ(load_settings(folders), custom());
@@ -85,6 +103,85 @@ TEST(SettingsStore, LoadFallsBackToDefaultsWithoutTouchingTheFile) {
     folders.unset(KnownFolder::RoamingAppData);
     EXPECT_EQ(load_settings(folders), Settings{});
     EXPECT_FALSE(settings_path(folders).has_value());
+}
+
+// An older version's file, a hand edit, a value of the wrong type: each costs only its own key.
+TEST(SettingsStore, ReadsEachKeyOnItsOwn) {
+    dw::testing::TempTree dir;
+    FakeKnownFolders folders;
+    folders.set(KnownFolder::RoamingAppData, dir.root());
+    const auto path = dir / "Dustwick" / "settings.json";
+    const std::string base = kCustomFile;
+    auto with = [](Settings s, auto change) {
+        change(s);
+        return s;
+    };
+    const std::pair<std::string, Settings> cases[] = {
+        {replace(base, R"("autoCheckUpdates": false, )", ""), with(custom(), [](Settings& s) { s.auto_check_updates = true; })},
+        {replace(base, "24", "24.0"), with(custom(), [](Settings& s) { s.interval_hours = 168; })},
+        {replace(base, "24", "-1"), with(custom(), [](Settings& s) { s.interval_hours = 168; })},
+        {replace(base, "\"scheduleEnabled\": true", "\"scheduleEnabled\": \"true\""),
+         with(custom(), [](Settings& s) { s.schedule_enabled = false; })},
+        {replace(base, "\"permanent\"", "null"), with(custom(), [](Settings& s) { s.default_clean_mode = "trash"; })},
+        // Given twice: which of the two the user meant is not ours to guess.
+        {replace(base, "\"thresholdBytes\": 5", "\"thresholdBytes\": 5, \"thresholdBytes\": 6"),
+         with(custom(), [](Settings& s) { s.threshold_bytes = 2147483648ULL; })},
+        {"\xEF\xBB\xBF" + base, custom()},  // an editor's byte-order mark
+        {R"({"launchAtLogin": true, "telemetryEnabled": true, "later": [1]})",
+         with(Settings{}, [](Settings& s) { s.launch_at_login = true; })},
+        // Usage events are on only where the file says so.
+        {R"({"launchAtLogin": true})", with(usage_off(Settings{}), [](Settings& s) { s.launch_at_login = true; })},
+        {replace(replace(base, "\"telemetryEnabled\": false", "\"telemetryEnabled\": \"no\""), "24", "\"24\""),
+         with(usage_off(custom()), [](Settings& s) { s.interval_hours = 168; })},
+        {"{}", usage_off(Settings{})},
+    };
+    for (const auto& [text, expected] : cases) {
+        dw::testing::write_file(path, text);
+        EXPECT_EQ(load_settings(folders), expected) << text;
+        EXPECT_EQ(dw::testing::read_file(path), text);
+    }
+
+    auto reading = read_settings_text(replace(base, "24", "24.0"));
+    EXPECT_TRUE(reading.is_object);
+    EXPECT_EQ(reading.unread, std::vector<std::string_view>{"intervalHours"});
+    EXPECT_FALSE(read_settings_text("[]").is_object);
+}
+
+// A file we cannot read at all is the user's: it keeps usage events off, and the next save
+// puts it aside instead of over it.
+TEST(SettingsStore, DamagedFileIsKeptAsideBySave) {
+    const std::string damaged[] = {"not JSON", "", "[1, 2]", "{\"scheduleEnabled\": true, \"interv", "null"};
+    for (const auto& text : damaged) {
+        dw::testing::TempTree dir;
+        FakeKnownFolders folders;
+        folders.set(KnownFolder::RoamingAppData, dir.root());
+        const auto path = dir / "Dustwick" / "settings.json";
+        dw::testing::write_file(path, text);
+        EXPECT_EQ(load_settings(folders), usage_off(Settings{})) << text;
+
+        ASSERT_TRUE(store_settings(folders, custom()));
+        EXPECT_EQ(dw::testing::read_file(path), settings_file_text(custom()));
+        auto aside = files_beside(path, "settings.json.broken-");
+        ASSERT_EQ(aside.size(), 1u) << text;
+        EXPECT_EQ(dw::testing::read_file(aside[0]), text);
+
+        // A readable file is simply replaced.
+        ASSERT_TRUE(store_settings(folders, Settings{}));
+        EXPECT_EQ(files_beside(path, "settings.json.broken-").size(), 1u);
+    }
+
+    // There but unreadable (here: a folder in its place): the same.
+    dw::testing::TempTree dir;
+    FakeKnownFolders folders;
+    folders.set(KnownFolder::RoamingAppData, dir.root());
+    const auto path = dir.folder("Dustwick/settings.json");
+    dw::testing::write_file(path / "inside", "kept");
+    EXPECT_EQ(load_settings(folders), usage_off(Settings{}));
+    ASSERT_TRUE(store_settings(folders, custom()));
+    EXPECT_EQ(load_settings(folders), custom());
+    auto aside = files_beside(path, "settings.json.broken-");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(dw::testing::read_file(aside[0] / "inside"), "kept");
 }
 
 TEST(SettingsCommands, SaveThenGetRoundTrips) {
@@ -154,6 +251,35 @@ TEST(SettingsCommands, SaveNeverFailsBecauseOfTheDisk) {
     // No data folder at all: nothing written, still null.
     backend.folders.unset(KnownFolder::RoamingAppData);
     EXPECT_TRUE(backend.call("save_settings", Json{{"newSettings", record}}).has_value());
+}
+
+// What start-up makes of the file: values that can be read are kept, and a file that does not
+// clearly say yes never turns usage events back on.
+TEST(SettingsCommands, StartUpKeepsWhatTheFileSays) {
+    {
+        // An older version's file, without a key added since: the user's choices stay.
+        dw::testing::TestBackend backend({}, replace(kCustomFile, R"("autoCheckUpdates": false, )", ""));
+        EXPECT_FALSE(usage_events_enabled());
+        auto got = backend.call("get_settings");
+        ASSERT_TRUE(got.has_value());
+        EXPECT_EQ((*got)["launchAtLogin"], true);
+        EXPECT_EQ((*got)["autoCheckUpdates"], true);
+    }
+    {
+        dw::testing::TestBackend backend({}, "{\"telemetryEnabled\": false, \"scheduleEnabled\": tru");
+        EXPECT_FALSE(usage_events_enabled());
+        EXPECT_EQ((*backend.call("get_settings"))["telemetryEnabled"], false);
+
+        // Until the user saves: then what they chose applies, and the old file is kept aside.
+        Json record = settings_to_json(Settings{});
+        EXPECT_TRUE(backend.call("save_settings", Json{{"newSettings", record}}).has_value());
+        EXPECT_TRUE(usage_events_enabled());
+        EXPECT_EQ(files_beside(backend.settings_file(), "settings.json.broken-").size(), 1u);
+    }
+    {
+        dw::testing::TestBackend backend;  // no file: the defaults, usage events on
+        EXPECT_TRUE(usage_events_enabled());
+    }
 }
 
 }  // namespace
