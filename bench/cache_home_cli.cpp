@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fake/fake_environment.hpp"
 #include "platform/fake/fake_known_folders.hpp"
 #include "scan/junk_locations.hpp"
 #include "scan/junk_scan.hpp"
@@ -63,7 +64,8 @@ std::vector<dw::scan::JunkCategory> caches_of(const fs::path& home) {
     dw::FakeKnownFolders folders;
     folders.set(dw::KnownFolder::Profile, home);
     folders.set(dw::KnownFolder::Cache, home / ".cache");
-    auto table = dw::scan::linux_junk_categories(folders);
+    const dw::FakeEnvironment env;
+    auto table = dw::scan::linux_junk_categories(folders, env);
     table.resize(1);
     return table;
 }
