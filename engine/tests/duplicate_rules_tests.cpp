@@ -86,7 +86,11 @@ TEST(MostWasteful, KeepsWhatTheStableOrderKeepsWhateverTheOfferOrder) {
 }
 
 TEST(SizeRuns, SharedSizesInTheOrderTheWalkFirstMetThem) {
-    std::vector<SizedFile> files{{5000, 0}, {2000, 10}, {7000, 20}, {2000, 30}, {5000, 40}, {9000, 50}, {5000, 60}};
+    std::vector<SizedFile> files;
+    for (auto [size, path] : {std::pair<std::uint64_t, std::size_t>{5000, 0}, {2000, 10}, {7000, 20}, {2000, 30},
+                              {5000, 40}, {9000, 50}, {5000, 60}}) {
+        files.push_back(SizedFile{size, path, {}, 0});
+    }
     const auto runs = shared_size_runs(files);
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(runs[0].size, 5000u);

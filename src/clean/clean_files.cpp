@@ -26,7 +26,8 @@ PathOutcome move_to_trash(const stdfs::path& canonical, RecycleBin* bin) {
 
 Expected<CleanSummary, TaskError> run_clean(const std::vector<stdfs::path>& paths, CleanMode mode,
                                             const std::vector<stdfs::path>& roots, RecycleBin* recycle_bin,
-                                            const std::atomic<bool>& cancel, const CleanProgress& progress) {
+                                            const std::atomic<bool>& cancel, const CleanProgress& progress,
+                                            const RemovalCheck& may_remove) {
     std::vector<stdfs::path> canonical_roots;
     for (const auto& r : roots)
         if (auto c = dw::fs::canonical_path(r)) canonical_roots.push_back(*c);
@@ -41,7 +42,7 @@ Expected<CleanSummary, TaskError> run_clean(const std::vector<stdfs::path>& path
         if (cancel.load()) return fail(TaskError::cancelled());
         ++done;
         auto canonical = resolver.resolve(path);
-        if (!canonical || !inside_any(*canonical, canonical_roots)) {
+        if (!canonical || !inside_any(*canonical, canonical_roots) || (may_remove && !may_remove(path, *canonical))) {
             ++summary.failed_count;
         } else {
             // From here on the resolved path is what is measured and removed.
