@@ -181,13 +181,16 @@ TEST(CleanCommand, SummaryProgressAndUsageEvent) {
               std::string::npos)
         << sent;
 
-    // Through the duplicates scope, once a root is set.
+    // Through the duplicates scope, once a search has found a copy.
     auto root = b.backend->dir / "dupes";
-    dw::testing::write_file(root / "copy", "12345");
-    b.backend->app->state()->duplicates_root.set(root);
-    out = b.clean(Json::array({(root / "copy").string(), (root / "nope").string()}), "permanent", "duplicates");
+    dw::testing::write_file(root / "copy", std::string(1024, 'x'));
+    dw::testing::write_file(root / "kept", std::string(1024, 'x'));
+    auto report = b.backend->call("scan_duplicates", Json{{"root", root.string()}});
+    ASSERT_TRUE(report.has_value()) << report.error();
+    const std::string copy = (*report)["groups"][0]["paths"][0];
+    out = b.clean(Json::array({copy, (root / "nope").string()}), "permanent", "duplicates");
     ASSERT_TRUE(out.has_value());
-    EXPECT_EQ(out->dump(), R"({"freedBytes":5,"deletedCount":1,"failedCount":1})");
+    EXPECT_EQ(out->dump(), R"({"freedBytes":1024,"deletedCount":1,"failedCount":1})");
     got = b.collector.wait_for(3);
     ASSERT_EQ(got.size(), 3u);
     EXPECT_NE(got[2].body.find(R"("had_failures":true,"items_bucket":"1_to_9","mode":"permanent","scope":"duplicates")"),
