@@ -21,10 +21,15 @@ namespace {
 // opens at once instead of waiting for a writer. O_NOCTTY: a terminal put there never becomes
 // the program's controlling terminal. O_NOATIME spares an inode write per file; it is refused
 // for files of other users unless the process may override that, so fall back to a plain open.
-int open_for_reading(int root_fd, const char* path) {
+// `status_flags` gets what F_SETFL is to keep once the file is known to be regular.
+int open_for_reading(int root_fd, const char* path, int& status_flags) {
     constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+    status_flags = O_NOATIME;
     int fd = ::openat(root_fd, path, kFlags | O_NOATIME);
-    if (fd < 0 && errno == EPERM) fd = ::openat(root_fd, path, kFlags);
+    if (fd < 0 && errno == EPERM) {
+        status_flags = 0;
+        fd = ::openat(root_fd, path, kFlags);
+    }
     return fd;
 }
 
@@ -33,12 +38,12 @@ int open_for_reading(int root_fd, const char* path) {
 // regular file never waits, so dropping O_NONBLOCK changes nothing but leaves no file system
 // reason to answer a read with "try again".
 UniqueFd open_seen(int root_fd, const char* path, const FileStamp& seen) {
-    UniqueFd fd(open_for_reading(root_fd, path));
+    int status_flags = 0;
+    UniqueFd fd(open_for_reading(root_fd, path, status_flags));
     if (!fd) return fd;
     struct stat st;
     if (::fstat(fd.get(), &st) != 0 || !is_same_file(dw::fs::linux_impl::attributes_of(st), seen)) return {};
-    const int flags = ::fcntl(fd.get(), F_GETFL);
-    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return {};
+    if (::fcntl(fd.get(), F_SETFL, status_flags) != 0) return {};
     return fd;
 }
 
