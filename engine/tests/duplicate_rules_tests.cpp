@@ -4,9 +4,11 @@
 #include <numeric>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "duplicates/digest_buckets.hpp"
+#include "duplicates/file_stamp.hpp"
 #include "duplicates/group_order.hpp"
 #include "duplicates/size_runs.hpp"
 #include "fs/path_text.hpp"
@@ -86,7 +88,11 @@ TEST(MostWasteful, KeepsWhatTheStableOrderKeepsWhateverTheOfferOrder) {
 }
 
 TEST(SizeRuns, SharedSizesInTheOrderTheWalkFirstMetThem) {
-    std::vector<SizedFile> files{{5000, 0}, {2000, 10}, {7000, 20}, {2000, 30}, {5000, 40}, {9000, 50}, {5000, 60}};
+    std::vector<SizedFile> files;
+    for (auto [size, path] : {std::pair<std::uint64_t, std::size_t>{5000, 0}, {2000, 10}, {7000, 20}, {2000, 30},
+                              {5000, 40}, {9000, 50}, {5000, 60}}) {
+        files.push_back(SizedFile{size, path, {}, 0});
+    }
     const auto runs = shared_size_runs(files);
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(runs[0].size, 5000u);
@@ -106,6 +112,41 @@ TEST(DigestBuckets, BucketsOfTwoOrMoreInFirstMemberOrder) {
     ASSERT_EQ(buckets.size(), 2u);
     EXPECT_EQ(buckets[0], (std::vector<std::uint32_t>{0, 4, 5}));
     EXPECT_EQ(buckets[1], (std::vector<std::uint32_t>{1, 3}));
+}
+
+// What is opened must be the regular file the walk listed: same device and number, length and
+// write time. A file system that lists no file numbers leaves the rest to decide.
+TEST(FileStamp, OnlyTheRegularFileTheWalkSawIsTheSameFile) {
+    using dw::fs::EntryAttributes;
+    using dw::fs::EntryKind;
+    const FileStamp seen{{7, 42}, 5000, 1'700'000'000'000'000'000};
+    const EntryAttributes same{EntryKind::File, 5000, seen.last_write, 0, {7, 42}};
+    struct Case {
+        const char* name;
+        EntryAttributes opened;
+        FileStamp stamp;
+        bool same;
+    };
+    const auto with = [&](auto change) {
+        EntryAttributes a = same;
+        change(a);
+        return a;
+    };
+    const Case cases[] = {
+        {"the file itself", same, seen, true},
+        {"another owner only", with([](EntryAttributes& a) { a.owner_uid = 1000; }), seen, true},
+        {"a link", with([](EntryAttributes& a) { a.kind = EntryKind::Link; }), seen, false},
+        {"a pipe or device", with([](EntryAttributes& a) { a.kind = EntryKind::Other; }), seen, false},
+        {"a folder", with([](EntryAttributes& a) { a.kind = EntryKind::Directory; }), seen, false},
+        {"another file number", with([](EntryAttributes& a) { a.id.index = 43; }), seen, false},
+        {"another device", with([](EntryAttributes& a) { a.id.device = 8; }), seen, false},
+        {"another length", with([](EntryAttributes& a) { a.size = 5001; }), seen, false},
+        {"written since", with([](EntryAttributes& a) { a.last_write += 1; }), seen, false},
+        {"no file number listed", with([](EntryAttributes& a) { a.id.index = 99; }), FileStamp{{7, 0}, 5000, seen.last_write}, true},
+        {"no file number listed, another device", with([](EntryAttributes& a) { a.id.device = 8; }),
+         FileStamp{{7, 0}, 5000, seen.last_write}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(is_same_file(c.opened, c.stamp), c.same) << c.name;
 }
 
 }  // namespace

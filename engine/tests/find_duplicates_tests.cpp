@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "duplicate_search.hpp"
+#include "duplicates/copy_check.hpp"
 #include "duplicates/find_duplicates.hpp"
 #include "fs/path_text.hpp"
 #include "testing/temp_tree.hpp"
@@ -256,6 +257,49 @@ TEST(FindDuplicates, FirstPartStageOfASizeRunsToItsEndOnceBegun) {
     EXPECT_EQ(large.events.size(), 2u);
     ASSERT_FALSE(large.result.has_value());
     EXPECT_EQ(large.result.error(), dw::TaskError::cancelled());
+}
+
+// A group carries what a later clean needs to check a kept copy: the digest of the whole
+// content, and what the walk saw of each file, in the order of its paths.
+TEST(CopyCheck, AKeptCopyHoldsOnlyWhileItIsTheFileTheSearchSawWithItsBytes) {
+    for (const std::uint64_t size : {3000u, 300'000u}) {
+        dw::testing::TempTree tree;
+        const std::string content = dw::testing::pattern_bytes(size, 8);
+        tree.file_with("a", content);
+        tree.file_with("b", content);
+        const auto report = search_ok(tree.root());
+        ASSERT_EQ(report.groups.size(), 1u) << size;
+        const DuplicateGroup& group = report.groups[0];
+        ASSERT_EQ(group.stamps.size(), 2u);
+        Blake3Hasher whole;
+        whole.update(content.data(), content.size());
+        EXPECT_EQ(to_hex(group.digest), to_hex(whole.digest())) << size;
+        EXPECT_EQ(group.stamps[0].size, size);
+        EXPECT_NE(group.stamps[0].id, group.stamps[1].id);
+
+        std::atomic<bool> stop{false};
+        const auto check = [&](std::size_t i) { return check_copy(group.paths[i], group.stamps[i], group.digest, stop); };
+        EXPECT_EQ(check(0), CopyCheck::Holds) << size;
+        EXPECT_EQ(check(1), CopyCheck::Holds) << size;
+        if (size > kFirstPartBytes) {
+            stop = true;
+            EXPECT_EQ(check(0), CopyCheck::Stopped);
+            stop = false;
+        }
+        // Other bytes of the same length, even with the old write time put back: the digest tells.
+        std::string other = content;
+        other[size - 1] = static_cast<char>(other[size - 1] ^ 1);
+        tree.file_with("a", other);
+        dw::testing::set_last_write(group.paths[0], group.stamps[0].last_write);
+        EXPECT_EQ(check(0), CopyCheck::Differs) << size;
+        // The same bytes in a new file put in its place: not the copy the search saw.
+        tree.file_with("b.new", content);
+        fs::rename(tree / "b.new", group.paths[1]);
+        dw::testing::set_last_write(group.paths[1], group.stamps[1].last_write);
+        EXPECT_EQ(check(1), CopyCheck::Differs) << size;
+        fs::remove(group.paths[1]);
+        EXPECT_EQ(check(1), CopyCheck::Differs) << size;
+    }
 }
 
 }  // namespace

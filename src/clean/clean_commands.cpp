@@ -2,6 +2,7 @@
 
 #include "clean/clean_files.hpp"
 #include "clean/clean_scope.hpp"
+#include "clean/kept_copies.hpp"
 #include "fs/path_text.hpp"
 #include "lib/app_state.hpp"
 #include "platform/services.hpp"
@@ -35,7 +36,8 @@ void register_clean_commands(CommandBridge& bridge) {
                                          [&](std::uint64_t done, std::uint64_t total) {
                                              if (pacer.ready())
                                                  ctx.emit_event("clean-progress", Json{{"done", done}, {"total", total}});
-                                         });
+                                         },
+                                         duplicate_removal_check(scope, ctx.state, paths));
                 if (!summary) return fail(summary.error().text());
                 // A stopped clean is no completed one: no final report and no usage event, but
                 // the page still learns what was removed before the stop.

@@ -28,7 +28,8 @@ PathOutcome move_to_trash(const stdfs::path& canonical, RecycleBin* bin) {
 
 Expected<CleanSummary, TaskError> run_clean(const std::vector<stdfs::path>& paths, CleanMode mode,
                                             const std::vector<stdfs::path>& roots, RecycleBin* recycle_bin,
-                                            const std::atomic<bool>& cancel, const CleanProgress& progress) {
+                                            const std::atomic<bool>& cancel, const CleanProgress& progress,
+                                            const RemovalCheck& may_remove) {
     std::vector<stdfs::path> canonical_roots;
     for (const auto& r : roots)
         if (auto c = dw::fs::canonical_path(r)) canonical_roots.push_back(*c);
@@ -52,6 +53,9 @@ Expected<CleanSummary, TaskError> run_clean(const std::vector<stdfs::path>& path
         } else if (!inside_any(*canonical, canonical_roots)) {
             ++summary.failed_count;
             ++summary.outside_count;
+        } else if (may_remove && !may_remove(path, *canonical)) {
+            ++summary.failed_count;
+            ++summary.refused_count;
         } else {
             // From here on the resolved path is what is measured and removed.
             PathOutcome out;
@@ -77,6 +81,7 @@ Json clean_summary_to_json(const CleanSummary& s) {
     j["failedCount"] = s.failed_count;
     j["missingCount"] = s.missing_count;
     j["outsideCount"] = s.outside_count;
+    j["refusedCount"] = s.refused_count;
     j["firstError"] = s.first_error;
     j["stopped"] = s.stopped;
     return j;

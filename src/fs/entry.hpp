@@ -26,12 +26,23 @@ enum class EntryKind {
 // see file_time.hpp for the conversions.
 using FileTime = std::int64_t;
 
+// Which file an entry is: the device (volume) holding it and the file's number there. Two names
+// with the same id are one file; a name whose id changed now names another file. An index of 0
+// means the system did not tell.
+struct FileId {
+    std::uint64_t device = 0;  // Linux: st_dev; Windows: the volume's serial number
+    std::uint64_t index = 0;   // Linux: st_ino; Windows: the file index (file reference number)
+
+    friend bool operator==(const FileId&, const FileId&) = default;
+};
+
 // A directory entry's attributes, read without following links.
 struct EntryAttributes {
     EntryKind kind = EntryKind::Unknown;
     std::uint64_t size = 0;
     FileTime last_write = 0;
     std::uint32_t owner_uid = 0;  // the owning user; 0 where the platform has no numeric owner
+    FileId id;
 };
 
 }  // namespace dw::fs

@@ -32,6 +32,7 @@ struct WalkItem {
     std::uint64_t size = 0;
     FileTime last_write = 0;
     std::uint32_t owner_uid = 0;
+    FileId id;              // index 0 where the listing does not tell
     std::size_t depth = 0;  // 0 for the root
 
     // Set on an error item: the entry could not be read (kind Unknown or as the listing

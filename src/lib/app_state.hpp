@@ -12,6 +12,10 @@
 #include "net/http_client.hpp"
 #include "telemetry/usage_event_sender.hpp"
 
+namespace dw::engine {
+struct DuplicateReport;
+}
+
 namespace dw {
 
 // The shared stop flag: set by cancel_scan, cleared by every scan and clean when it starts.
@@ -39,6 +43,9 @@ struct AppState {
     CancelFlag cancel_flag{false};
     Guarded<std::optional<std::filesystem::path>> large_files_root;
     Guarded<std::optional<std::filesystem::path>> duplicates_root;
+    // The sets of the latest duplicate search that ran to its end: a clean of its copies checks
+    // that a copy it leaves in place still stands before it removes any.
+    Guarded<std::shared_ptr<const engine::DuplicateReport>> duplicate_sets;
     std::shared_ptr<const HttpClient> http;
     Guarded<std::optional<UsageEventSender>> usage_events;
 };

@@ -1,5 +1,7 @@
 #include "scan/folder_scan_commands.hpp"
 
+#include <memory>
+
 #include "duplicates/find_duplicates.hpp"
 #include "fs/path_text.hpp"
 #include "lib/app_state.hpp"
@@ -46,7 +48,9 @@ void register_folder_scan_commands(CommandBridge& bridge) {
                     if (pacer.ready()) ctx.emit_event("dup-progress", duplicate_progress_to_json(p));
                 });
                 if (!report) return fail(report.error().text());
-                return duplicate_report_to_json(*report);
+                auto sets = std::make_shared<const engine::DuplicateReport>(std::move(*report));
+                ctx.state.duplicate_sets.set(sets);
+                return duplicate_report_to_json(*sets);
             });
         });
 }

@@ -436,7 +436,7 @@ def invalid_utf8_in_paths(s):
     status, _, body = s.call('clean_files', {'paths': [outside, climbing], 'mode': 'permanent', 'scope': 'junk'})
     expect(status == 200, 'clean answered')
     expect(json.loads(body)['ok'] == {'freedBytes': 0, 'deletedCount': 0, 'failedCount': 2, 'missingCount': 0,
-                                      'outsideCount': 2, 'firstError': '', 'stopped': False}, 'refused: %r' % body)
+                                      'outsideCount': 2, 'refusedCount': 0, 'firstError': '', 'stopped': False}, 'refused: %r' % body)
     expect(open(outside).read() == 'keep', 'the file outside is untouched')
     # A command name that is not UTF-8.
     status, _, body = s.call('%FF%FEscan', {})

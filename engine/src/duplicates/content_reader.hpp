@@ -2,9 +2,11 @@
 // for the whole search.
 //
 //   ReadSome, read_some_from_system   the read primitive (tests pass one that reads short)
-//   ContentReader                     files below an opened root, checked against the walk's size
+//   ContentReader                     files below an opened root, each checked to be the very file
+//                                     the walk saw (FileStamp) before a byte of it is hashed
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include <string>
 
 #include "common/result.hpp"
+#include "duplicates/file_stamp.hpp"
 #include "fs/entry.hpp"
 #include "hashing/blake3_hasher.hpp"
 
@@ -36,15 +39,22 @@ public:
     ContentReader(ContentReader&&) noexcept;
     ContentReader& operator=(ContentReader&&) noexcept;
 
-    // `path` is relative to the root. Feeds the file's first min(`size`, `limit`) bytes to
-    // `hasher`, reading on until they are all in. False if it cannot be opened or read, or if its
-    // length is no longer `size` (the walk's figure: it changed since); `hasher` is then unusable.
-    bool hash_first_part(const dw::fs::NativeChar* path, std::uint64_t size, std::uint64_t limit,
+    // Files are opened as themselves, never through a link at their own name, and without
+    // waiting (a pipe put in a file's place would hold the open until a writer came, and the
+    // search and its stop with it). What opens must then be the regular file of `seen` (the
+    // walk's identity, length and last-write time): anything else is not read.
+
+    // `path` is relative to the root. Feeds the file's first min(`seen.size`, `limit`) bytes to
+    // `hasher`, reading on until they are all in. False if it cannot be opened or read, if it is
+    // no longer the file the walk saw, or if it ends early; `hasher` is then unusable.
+    bool hash_first_part(const dw::fs::NativeChar* path, const FileStamp& seen, std::uint64_t limit,
                          Blake3Hasher& hasher);
 
     // Feeds everything from `offset` to the end of the file to `hasher`, in reads of up to
-    // kFullReadBytes bytes. False if it cannot be opened or read, or if it does not end at `size`.
-    bool hash_rest(const dw::fs::NativeChar* path, std::uint64_t offset, std::uint64_t size, Blake3Hasher& hasher);
+    // kFullReadBytes bytes. False as above, if it does not end at `seen.size`, or if `stop` (when
+    // given) is set between two reads.
+    bool hash_rest(const dw::fs::NativeChar* path, std::uint64_t offset, const FileStamp& seen, Blake3Hasher& hasher,
+                   const std::atomic<bool>* stop = nullptr);
 
     std::uint64_t total_bytes_read() const { return total_bytes_read_; }
 

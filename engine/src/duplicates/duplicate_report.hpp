@@ -6,11 +6,18 @@
 #include <filesystem>
 #include <vector>
 
+#include "duplicates/file_stamp.hpp"
+#include "hashing/blake3_hasher.hpp"
+
 namespace dw::engine {
 
 struct DuplicateGroup {
     std::uint64_t bytes_each = 0;
     std::vector<std::filesystem::path> paths;  // at least two, ascending component by component
+    // What a later removal of copies checks a kept copy against: the content's digest, and what
+    // the walk saw of each file (same order as `paths`).
+    Digest digest{};
+    std::vector<FileStamp> stamps;
 
     std::uint64_t waste() const { return paths.empty() ? 0 : (paths.size() - 1) * bytes_each; }
 };

@@ -27,6 +27,7 @@ struct Worker {
     explicit Worker(ContentReader opened) : reader(std::move(opened)) {}
     ContentReader reader;
     std::vector<DigestOf> digests;
+    std::vector<Digest> content;  // by member: the digest of its whole content, once known
     std::vector<Blake3Hasher> continued;
     std::vector<FoundGroup> found;
 };
@@ -168,41 +169,54 @@ private:
         // Larger files keep their hasher after the first part, so the full stage goes on from
         // there instead of reading those bytes again.
         if (!whole_in_first_part && w.continued.size() < count) w.continued.resize(count);
+        if (w.content.size() < count) w.content.resize(count);
         w.digests.clear();
         for (std::size_t i = 0; i < count; ++i) {
+            const SizedFile& file = files_[run.begin + i];
             Blake3Hasher hasher;
-            if (w.reader.hash_first_part(relative(files_[run.begin + i].path), size, kFirstPartBytes, hasher)) {
-                w.digests.push_back({hasher.digest(), static_cast<std::uint32_t>(i)});
-                if (!whole_in_first_part) w.continued[i] = hasher;
+            if (w.reader.hash_first_part(relative(file.path), file.stamp(), kFirstPartBytes, hasher)) {
+                const Digest digest = hasher.digest();
+                w.digests.push_back({digest, static_cast<std::uint32_t>(i)});
+                if (whole_in_first_part) {
+                    w.content[i] = digest;
+                } else {
+                    w.continued[i] = hasher;
+                }
             }
             count_hashed();
         }
         w.found.clear();
         for (const auto& bucket : shared_digest_buckets(w.digests)) {
             if (whole_in_first_part) {
-                record_group(w, run_index, bucket);
+                record_group(w, run_index, bucket, w.content[bucket.front()]);
                 continue;
             }
             std::vector<DigestOf> full;
             for (const std::uint32_t member : bucket) {
                 if (stopped()) return false;
+                const SizedFile& file = files_[run.begin + member];
                 Blake3Hasher& hasher = w.continued[member];
                 ++full_stage_files_;
-                if (w.reader.hash_rest(relative(files_[run.begin + member].path), kFirstPartBytes, size, hasher)) {
-                    full.push_back({hasher.digest(), member});
+                if (w.reader.hash_rest(relative(file.path), kFirstPartBytes, file.stamp(), hasher)) {
+                    w.content[member] = hasher.digest();
+                    full.push_back({w.content[member], member});
                 }
             }
-            for (const auto& confirmed : shared_digest_buckets(full)) record_group(w, run_index, confirmed);
+            for (const auto& confirmed : shared_digest_buckets(full)) {
+                record_group(w, run_index, confirmed, w.content[confirmed.front()]);
+            }
         }
         std::lock_guard lock(kept_mutex_);
         for (FoundGroup& group : w.found) kept_.offer(std::move(group));
         return true;
     }
 
-    void record_group(Worker& w, std::size_t run_index, const std::vector<std::uint32_t>& members) {
+    void record_group(Worker& w, std::size_t run_index, const std::vector<std::uint32_t>& members,
+                      const Digest& digest) {
         const SizeRun& run = runs_[run_index];
         FoundGroup& group = w.found.emplace_back();
         group.bytes_each = run.size;
+        group.digest = digest;
         group.run = run_index;
         group.index = w.found.size() - 1;
         group.members.reserve(members.size());
@@ -210,14 +224,19 @@ private:
     }
 
     DuplicateGroup to_group(const FoundGroup& found) const {
-        std::vector<dw::fs::NativeView> views;
-        views.reserve(found.members.size());
-        for (const std::uint32_t member : found.members) views.push_back(paths_.view(files_[member].path));
-        std::sort(views.begin(), views.end(), path_less_by_components);
+        std::vector<std::uint32_t> members = found.members;
+        std::sort(members.begin(), members.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return path_less_by_components(paths_.view(files_[a].path), paths_.view(files_[b].path));
+        });
         DuplicateGroup group;
         group.bytes_each = found.bytes_each;
-        group.paths.reserve(views.size());
-        for (const auto view : views) group.paths.emplace_back(dw::fs::NativeString(view));
+        group.digest = found.digest;
+        group.paths.reserve(members.size());
+        group.stamps.reserve(members.size());
+        for (const std::uint32_t member : members) {
+            group.paths.emplace_back(dw::fs::NativeString(paths_.view(files_[member].path)));
+            group.stamps.push_back(files_[member].stamp());
+        }
         return group;
     }
 

@@ -25,7 +25,8 @@ using DuplicateProgressCallback = std::function<void(const DuplicateProgress&)>;
 // Searches the tree under `root` (links are not followed) on the calling thread. `stop` is read
 // before each walked item, before each size's first-part stage and before each file of a full
 // stage; when set, the search ends with TaskError cancelled. A root that cannot be opened fails
-// with TaskError io. A file whose length changed since the walk drops out of its group. Same
+// with TaskError io. A file that is no longer the one the walk saw (written since, or something
+// else put at its name: another file, a link, a pipe) drops out of its group unread. Same
 // tree, same report: groups of equal waste keep the order in which the walk first met their size.
 dw::Expected<DuplicateReport, dw::TaskError> find_duplicates(const std::filesystem::path& root,
                                                              const std::atomic<bool>& stop,

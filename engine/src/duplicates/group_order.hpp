@@ -24,6 +24,7 @@ namespace dw::engine {
 // A group while the search runs: where it was found and its members, before any path is made.
 struct FoundGroup {
     std::uint64_t bytes_each = 0;
+    Digest digest{};                     // of the whole content
     std::size_t run = 0;                 // its size's position in the order the walk met sizes
     std::size_t index = 0;               // its position among the groups of that size
     std::vector<std::uint32_t> members;  // positions in the search's list of files

@@ -5,11 +5,20 @@
 #include <cstdint>
 #include <vector>
 
+#include "duplicates/file_stamp.hpp"
+#include "fs/entry.hpp"
+
 namespace dw::engine {
 
 struct SizedFile {
     std::uint64_t size = 0;
     std::size_t path = 0;  // position of the path in the walk's path store; grows in walk order
+    // Which file the walk found there and when it was last written: what is read later must
+    // still be that file.
+    dw::fs::FileId id;
+    dw::fs::FileTime last_write = 0;
+
+    FileStamp stamp() const { return FileStamp{id, size, last_write}; }
 };
 
 struct SizeRun {

@@ -63,7 +63,7 @@ private:
     }
 
     void keep(const dw::fs::WalkItem& item, WalkedFiles& into) {
-        into.files.push_back({item.size, into.paths.add(item.path)});
+        into.files.push_back({item.size, into.paths.add(item.path), item.id, item.last_write});
         const std::uint64_t kept = kept_.fetch_add(1, std::memory_order_relaxed) + 1;
         if (options_.progress && options_.progress_every != 0 && kept % options_.progress_every == 0) {
             // Two threads can reach their marks in either order; only a larger count is told.
@@ -145,7 +145,10 @@ private:
         out.files.reserve(total);
         for (Piece& piece : pieces) {
             const std::size_t shift = out.paths.append(std::move(piece.found.paths));
-            for (const SizedFile& file : piece.found.files) out.files.push_back({file.size, file.path + shift});
+            for (SizedFile file : piece.found.files) {
+                file.path += shift;
+                out.files.push_back(file);
+            }
             piece.found.files = {};
         }
     }

@@ -71,7 +71,7 @@ TEST(CleanFiles, CountsWhyEntriesFailed) {
     EXPECT_FALSE(s->stopped);
     EXPECT_TRUE(stdfs::exists(outside));
     EXPECT_EQ(clean_summary_to_json(*s).dump(),
-              R"({"freedBytes":0,"deletedCount":0,"failedCount":4,"missingCount":2,"outsideCount":1,)"
+              R"({"freedBytes":0,"deletedCount":0,"failedCount":4,"missingCount":2,"outsideCount":1,"refusedCount":0,)"
               R"("firstError":"no trash here","stopped":false})");
 }
 
@@ -123,7 +123,7 @@ TEST(CleanCommand, NeverInsideTheRootOrAboveHome) {
     b.backend->folders.set(KnownFolder::Downloads, home);  // switched off the xdg-user-dirs way
     auto out = b.clean(Json::array({stray.string()}), "permanent", "junk");
     ASSERT_TRUE(out.has_value()) << out.error();
-    EXPECT_EQ(out->dump(), R"({"freedBytes":0,"deletedCount":0,"failedCount":1,"missingCount":0,"outsideCount":1,"firstError":"","stopped":false})");
+    EXPECT_EQ(out->dump(), R"({"freedBytes":0,"deletedCount":0,"failedCount":1,"missingCount":0,"outsideCount":1,"refusedCount":0,"firstError":"","stopped":false})");
     EXPECT_TRUE(stdfs::exists(stray));
 
     auto* state = b.backend->app->state();
@@ -141,7 +141,7 @@ TEST(CleanCommand, NeverInsideTheRootOrAboveHome) {
     state->large_files_root.set(home);
     out = b.clean(Json::array({stray.string()}), "permanent", "largeFiles");
     ASSERT_TRUE(out.has_value()) << out.error();
-    EXPECT_EQ(out->dump(), R"({"freedBytes":10,"deletedCount":1,"failedCount":0,"missingCount":0,"outsideCount":0,"firstError":"","stopped":false})");
+    EXPECT_EQ(out->dump(), R"({"freedBytes":10,"deletedCount":1,"failedCount":0,"missingCount":0,"outsideCount":0,"refusedCount":0,"firstError":"","stopped":false})");
 }
 
 // A browser profile's local folder holds more than its cache: only the cache folder is junk
@@ -176,7 +176,7 @@ TEST(CleanCommand, JunkScopeTakesABrowserCacheButNothingBesideIt) {
     paths.push_back(location.string());  // a location itself is not inside the scope
     auto out = b.clean(paths, "permanent", "junk");
     ASSERT_TRUE(out.has_value()) << out.error();
-    EXPECT_EQ(out->dump(), R"({"freedBytes":10,"deletedCount":1,"failedCount":4,"missingCount":0,"outsideCount":4,"firstError":"","stopped":false})");
+    EXPECT_EQ(out->dump(), R"({"freedBytes":10,"deletedCount":1,"failedCount":4,"missingCount":0,"outsideCount":4,"refusedCount":0,"firstError":"","stopped":false})");
     EXPECT_FALSE(stdfs::exists(cached));
     for (const auto& p : kept) EXPECT_TRUE(stdfs::exists(p)) << p;
     EXPECT_TRUE(stdfs::exists(location));
@@ -194,7 +194,7 @@ TEST(CleanCommand, SummaryProgressAndUsageEvent) {
     b.backend->call("cancel_scan");
     auto out = b.clean(Json::array(), "trash", "junk");
     ASSERT_TRUE(out.has_value()) << out.error();
-    EXPECT_EQ(out->dump(), R"({"freedBytes":0,"deletedCount":0,"failedCount":0,"missingCount":0,"outsideCount":0,"firstError":"","stopped":false})");
+    EXPECT_EQ(out->dump(), R"({"freedBytes":0,"deletedCount":0,"failedCount":0,"missingCount":0,"outsideCount":0,"refusedCount":0,"firstError":"","stopped":false})");
     EXPECT_EQ(events, std::vector<std::string>{R"(clean-progress {"done":0,"total":0})"});
 
     auto got = b.collector.wait_for(2);  // app_started and clean_completed
@@ -206,13 +206,16 @@ TEST(CleanCommand, SummaryProgressAndUsageEvent) {
               std::string::npos)
         << sent;
 
-    // Through the duplicates scope, once a root is set.
+    // Through the duplicates scope, once a search has found a copy.
     auto root = b.backend->dir / "dupes";
-    dw::testing::write_file(root / "copy", "12345");
-    b.backend->app->state()->duplicates_root.set(root);
-    out = b.clean(Json::array({(root / "copy").string(), (root / "nope").string()}), "permanent", "duplicates");
+    dw::testing::write_file(root / "copy", std::string(1024, 'x'));
+    dw::testing::write_file(root / "kept", std::string(1024, 'x'));
+    auto report = b.backend->call("scan_duplicates", Json{{"root", root.string()}});
+    ASSERT_TRUE(report.has_value()) << report.error();
+    const std::string copy = (*report)["groups"][0]["paths"][0];
+    out = b.clean(Json::array({copy, (root / "nope").string()}), "permanent", "duplicates");
     ASSERT_TRUE(out.has_value());
-    EXPECT_EQ(out->dump(), R"({"freedBytes":5,"deletedCount":1,"failedCount":1,"missingCount":1,"outsideCount":0,"firstError":"","stopped":false})");
+    EXPECT_EQ(out->dump(), R"({"freedBytes":1024,"deletedCount":1,"failedCount":1,"missingCount":1,"outsideCount":0,"refusedCount":0,"firstError":"","stopped":false})");
     got = b.collector.wait_for(3);
     ASSERT_EQ(got.size(), 3u);
     EXPECT_NE(got[2].body.find(R"("had_failures":true,"items_bucket":"1_to_9","mode":"permanent","scope":"duplicates")"),
@@ -235,7 +238,7 @@ TEST(CleanCommand, StoppedCleanRepliesWithItsSummarySoFar) {
     });
     auto out = b.clean(Json::array({first.string(), second.string()}), "permanent", "junk");
     ASSERT_TRUE(out.has_value()) << out.error();
-    EXPECT_EQ(out->dump(), R"({"freedBytes":4,"deletedCount":1,"failedCount":0,"missingCount":0,"outsideCount":0,)"
+    EXPECT_EQ(out->dump(), R"({"freedBytes":4,"deletedCount":1,"failedCount":0,"missingCount":0,"outsideCount":0,"refusedCount":0,)"
                            R"("firstError":"","stopped":true})");
     EXPECT_EQ(events, std::vector<std::string>{R"(clean-progress {"done":1,"total":2})"});
     EXPECT_FALSE(stdfs::exists(first));

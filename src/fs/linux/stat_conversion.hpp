@@ -20,7 +20,8 @@ inline FileTime time_of(const struct timespec& ts) {
 
 inline EntryAttributes attributes_of(const struct stat& st) {
     return EntryAttributes{kind_of_mode(st.st_mode), static_cast<std::uint64_t>(st.st_size),
-                           time_of(st.st_mtim), st.st_uid};
+                           time_of(st.st_mtim), st.st_uid,
+                           FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)}};
 }
 
 }  // namespace dw::fs::linux_impl

@@ -49,6 +49,7 @@ WalkItem TreeWalker::item_for(const Child& child, std::size_t depth) const {
     item.size = child.size;
     item.last_write = child.last_write;
     item.owner_uid = child.owner_uid;
+    item.id = FileId{static_cast<std::uint64_t>(child.device), static_cast<std::uint64_t>(child.inode)};
     item.depth = depth;
     if (child.error != 0) item.error = std::error_code(child.error, std::system_category());
     return item;

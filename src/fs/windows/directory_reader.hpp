@@ -1,6 +1,7 @@
 // Listing an open folder handle in large batches (GetFileInformationByHandleEx with
-// FileFullDirectoryInfo): one call returns many entries with their attribute bits, size,
-// last-write time and, for reparse points, the tag, so no entry needs opening to be classified.
+// FileIdBothDirectoryInfo): one call returns many entries with their attribute bits, size,
+// last-write time, file index and, for reparse points, the tag, so no entry needs opening to be
+// classified or told apart from a file put in its place later.
 #pragma once
 
 #include <windows.h>
@@ -19,6 +20,7 @@ struct ListedEntry {
     std::uint32_t tag = 0;       // the reparse tag when the reparse-point bit is set, else 0
     std::uint64_t size = 0;
     std::int64_t last_write_ticks = 0;  // 100 ns ticks since 1601
+    std::uint64_t file_index = 0;       // 0 where the file system lists no file indexes
 };
 
 class DirectoryReader {
@@ -31,6 +33,7 @@ public:
 
 private:
     std::unique_ptr<unsigned char[]> buffer_;
+    bool with_ids_ = true;  // false once a file system refused listings with file indexes
 };
 
 }  // namespace dw::fs::windows_impl

@@ -115,6 +115,8 @@ bool read_handle_attributes(HANDLE handle, HandleAttributes& out, DWORD& error) 
     out.entry.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     out.entry.last_write = windows_rules::file_time_from_ticks(ticks);
     out.entry.owner_uid = 0;
+    out.entry.id.device = info.dwVolumeSerialNumber;
+    out.entry.id.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
     return true;
 }
 

@@ -13,6 +13,7 @@ WalkItem TreeWalker::item_for(const Child& child, std::size_t depth) const {
     item.kind = child.kind;
     item.size = child.size;
     item.last_write = child.last_write;
+    item.id = FileId{volume_, child.file_index};
     item.depth = depth;
     if (child.error != 0) item.error = error_code_of(child.error);
     return item;
@@ -46,6 +47,7 @@ bool TreeWalker::run(HANDLE parent, std::wstring_view name, std::wstring_view di
     levels_.clear();
     visit_ = visit;
     parent_ = parent;
+    volume_ = 0;
     depth_ = 0;
     path_.assign(display);
     const std::size_t last_separator = path_.find_last_of(L"\\/");
@@ -61,7 +63,9 @@ bool TreeWalker::run(HANDLE parent, std::wstring_view name, std::wstring_view di
     if (!root || !read_handle_attributes(root.get(), attributes, error)) {
         return emit_error(EntryKind::Unknown, error, 0) != WalkControl::Stop;
     }
-    root_ = Child{0, 0, attributes.entry.kind, 0, attributes.entry.size, attributes.entry.last_write};
+    root_ = Child{0, 0, attributes.entry.kind, 0, attributes.entry.size, attributes.entry.last_write,
+                  attributes.entry.id.index};
+    volume_ = attributes.entry.id.device;
     if (root_.kind != EntryKind::Directory) {
         return visit_(item_for(root_, 0), parent_) != WalkControl::Stop;
     }
@@ -164,6 +168,7 @@ bool TreeWalker::load(std::size_t depth) {
         child.kind = windows_rules::kind_of_entry(entry.attributes, entry.tag);
         child.size = entry.size;
         child.last_write = windows_rules::file_time_from_ticks(entry.last_write_ticks);
+        child.file_index = entry.file_index;
         level.children.push_back(child);
     });
     bool keep_going = true;

@@ -43,6 +43,7 @@ private:
         DWORD error;
         std::uint64_t size;
         FileTime last_write;
+        std::uint64_t file_index;
     };
 
     struct Level {
@@ -69,6 +70,8 @@ private:
     FolderVisitor visit_;
     HANDLE parent_ = nullptr;
     Child root_{};
+    // The root's volume holds every item: the walk enters no junction or mount point.
+    std::uint64_t volume_ = 0;
 };
 
 }  // namespace dw::fs::windows_impl

@@ -47,6 +47,8 @@ export interface CleanResult {
   missingCount?: number;
   /** Of the failed entries, those outside every folder the tool may clean. */
   outsideCount?: number;
+  /** Of the failed entries, duplicates kept because no checked copy of them would have stayed. */
+  refusedCount?: number;
   /** The system's words for the first entry it would not remove; empty when it gave none. */
   firstError?: string;
   /** A stop request ended the clean early; the counts cover what was looked at until then. */

@@ -27,6 +27,11 @@ describe('the summary after a clean', () => {
     // One reason for all keeps the one line, without a count per reason.
     [result(0, 3), 'permanent', "⚠ 3 items couldn't be removed (in use or protected by the system)."],
     [result(0, 1, { outsideCount: 1 }), 'permanent', "⚠ 1 item couldn't be removed (outside the folders this tool looked at)."],
+    [
+      result(0, 2, { refusedCount: 2 }),
+      'permanent',
+      "⚠ 2 items couldn't be removed (kept: the copy meant to stay has changed or gone since the search).",
+    ],
     [result(1, 2, { missingCount: 2 }), 'trash', "⚠ 2 items couldn't be removed (no longer there)."],
     // The trash's own words, when it gave any.
     [

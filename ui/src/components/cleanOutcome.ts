@@ -26,7 +26,8 @@ export function failureLine(result: CleanResult, mode: CleanMode, bin: string): 
   if (result.failedCount <= 0) return null;
   const missing = result.missingCount ?? 0;
   const outside = result.outsideCount ?? 0;
-  const stuck = Math.max(0, result.failedCount - missing - outside);
+  const refused = result.refusedCount ?? 0;
+  const stuck = Math.max(0, result.failedCount - missing - outside - refused);
   const notRemoved =
     mode === 'trash'
       ? `not moved to the ${bin}${result.firstError ? `: ${result.firstError}` : ''}`
@@ -35,6 +36,7 @@ export function failureLine(result: CleanResult, mode: CleanMode, bin: string): 
     [
       [missing, 'no longer there'],
       [outside, 'outside the folders this tool looked at'],
+      [refused, 'kept: the copy meant to stay has changed or gone since the search'],
       [stuck, notRemoved],
     ] as [number, string][]
   ).filter(([n]) => n > 0);

@@ -9,6 +9,7 @@
 
 #include "duplicates/find_duplicates.hpp"
 #include "fs/linux/descriptor.hpp"
+#include "fs/linux/stat_conversion.hpp"
 
 namespace dw::engine {
 
@@ -16,17 +17,34 @@ using dw::fs::linux_impl::UniqueFd;
 
 namespace {
 
-// O_NOATIME spares an inode write per file; it is refused for files of other users unless the
-// process may override that, so fall back to a plain open.
-int open_for_reading(int root_fd, const char* path) {
-    int fd = ::openat(root_fd, path, O_RDONLY | O_CLOEXEC | O_NOATIME);
-    if (fd < 0 && errno == EPERM) fd = ::openat(root_fd, path, O_RDONLY | O_CLOEXEC);
+// O_NOFOLLOW: a link put at the file's name is refused, not read. O_NONBLOCK: a FIFO put there
+// opens at once instead of waiting for a writer. O_NOCTTY: a terminal put there never becomes
+// the program's controlling terminal. O_NOATIME spares an inode write per file; it is refused
+// for files of other users unless the process may override that, so fall back to a plain open.
+// `status_flags` gets what F_SETFL is to keep once the file is known to be regular.
+int open_for_reading(int root_fd, const char* path, int& status_flags) {
+    constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+    status_flags = O_NOATIME;
+    int fd = ::openat(root_fd, path, kFlags | O_NOATIME);
+    if (fd < 0 && errno == EPERM) {
+        status_flags = 0;
+        fd = ::openat(root_fd, path, kFlags);
+    }
     return fd;
 }
 
-bool has_length(int fd, std::uint64_t size) {
+// The file at `path`, only if it is the regular file the walk saw: a folder on the way swapped
+// for a link would otherwise lead the open to another file of the same length. Reading a
+// regular file never waits, so dropping O_NONBLOCK changes nothing but leaves no file system
+// reason to answer a read with "try again".
+UniqueFd open_seen(int root_fd, const char* path, const FileStamp& seen) {
+    int status_flags = 0;
+    UniqueFd fd(open_for_reading(root_fd, path, status_flags));
+    if (!fd) return fd;
     struct stat st;
-    return ::fstat(fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) == size;
+    if (::fstat(fd.get(), &st) != 0 || !is_same_file(dw::fs::linux_impl::attributes_of(st), seen)) return {};
+    if (::fcntl(fd.get(), F_SETFL, status_flags) != 0) return {};
+    return fd;
 }
 
 }  // namespace
@@ -56,10 +74,11 @@ ContentReader::~ContentReader() = default;
 ContentReader::ContentReader(ContentReader&&) noexcept = default;
 ContentReader& ContentReader::operator=(ContentReader&&) noexcept = default;
 
-bool ContentReader::hash_first_part(const char* path, std::uint64_t size, std::uint64_t limit, Blake3Hasher& hasher) {
-    const UniqueFd file(open_for_reading(native_->root.get(), path));
-    if (!file || !has_length(file.get(), size)) return false;
-    const std::uint64_t wanted = size < limit ? size : limit;
+bool ContentReader::hash_first_part(const char* path, const FileStamp& seen, std::uint64_t limit,
+                                    Blake3Hasher& hasher) {
+    const UniqueFd file = open_seen(native_->root.get(), path, seen);
+    if (!file) return false;
+    const std::uint64_t wanted = seen.size < limit ? seen.size : limit;
     std::uint64_t filled = 0;
     while (filled < wanted) {
         const std::int64_t got = read_some_(file.get(), buffer_.get() + filled, wanted - filled);
@@ -73,21 +92,23 @@ bool ContentReader::hash_first_part(const char* path, std::uint64_t size, std::u
     return true;
 }
 
-bool ContentReader::hash_rest(const char* path, std::uint64_t offset, std::uint64_t size, Blake3Hasher& hasher) {
-    const UniqueFd file(open_for_reading(native_->root.get(), path));
-    if (!file || !has_length(file.get(), size)) return false;
+bool ContentReader::hash_rest(const char* path, std::uint64_t offset, const FileStamp& seen, Blake3Hasher& hasher,
+                              const std::atomic<bool>* stop) {
+    const UniqueFd file = open_seen(native_->root.get(), path, seen);
+    if (!file) return false;
     ::posix_fadvise(file.get(), static_cast<off_t>(offset), 0, POSIX_FADV_SEQUENTIAL);
     if (offset > 0 && ::lseek(file.get(), static_cast<off_t>(offset), SEEK_SET) < 0) return false;
     std::uint64_t at = offset;
-    while (at < size) {
+    while (at < seen.size) {
+        if (stop && stop->load(std::memory_order_relaxed)) return false;
         const std::int64_t got = read_some_(file.get(), buffer_.get(), kFullReadBytes);
         if (got <= 0) return false;  // an error, or it ended early: shorter than the walk saw
         at += static_cast<std::uint64_t>(got);
         total_bytes_read_ += static_cast<std::uint64_t>(got);
-        if (at > size) return false;  // it grew since it was opened
+        if (at > seen.size) return false;  // it grew since it was opened
         hasher.update(buffer_.get(), static_cast<std::size_t>(got));
     }
-    return at == size;
+    return at == seen.size;
 }
 
 }  // namespace dw::engine

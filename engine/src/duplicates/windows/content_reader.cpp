@@ -16,11 +16,6 @@ namespace {
 HANDLE handle_of(std::intptr_t file) { return reinterpret_cast<HANDLE>(file); }
 std::intptr_t file_of(HANDLE handle) { return reinterpret_cast<std::intptr_t>(handle); }
 
-bool has_length(HANDLE file, std::uint64_t size) {
-    LARGE_INTEGER length;
-    return GetFileSizeEx(file, &length) && static_cast<std::uint64_t>(length.QuadPart) == size;
-}
-
 }  // namespace
 
 std::int64_t read_some_from_system(std::intptr_t file, unsigned char* buffer, std::size_t size) {
@@ -34,11 +29,21 @@ std::int64_t read_some_from_system(std::intptr_t file, unsigned char* buffer, st
 struct ContentReader::Native {
     UniqueHandle root;
 
-    // The file itself (a link is never followed), by its name relative to the root's handle.
-    UniqueHandle open(const wchar_t* path) const {
+    // The file itself, by its name relative to the root's handle, and only if it is the regular
+    // file the walk saw. The open takes a reparse point as itself (FILE_OPEN_REPARSE_POINT), so a
+    // link put at the file's name opens as a link and is refused; a folder on the way swapped for
+    // a junction would lead elsewhere, and the file's volume, index, length and write time
+    // (GetFileInformationByHandle) tell that it is another file.
+    UniqueHandle open(const wchar_t* path, const FileStamp& seen) const {
         DWORD error = 0;
-        return win::open_child(root.get(), path, GENERIC_READ, win::OpenShape::NonFolder, error,
-                               win::ReadPattern::Sequential);
+        UniqueHandle file = win::open_child(root.get(), path, GENERIC_READ, win::OpenShape::NonFolder, error,
+                                            win::ReadPattern::Sequential);
+        if (!file) return file;
+        win::HandleAttributes attributes;
+        if (!win::read_handle_attributes(file.get(), attributes, error) || !is_same_file(attributes.entry, seen)) {
+            return {};
+        }
+        return file;
     }
 };
 
@@ -56,11 +61,11 @@ ContentReader::~ContentReader() = default;
 ContentReader::ContentReader(ContentReader&&) noexcept = default;
 ContentReader& ContentReader::operator=(ContentReader&&) noexcept = default;
 
-bool ContentReader::hash_first_part(const wchar_t* path, std::uint64_t size, std::uint64_t limit,
+bool ContentReader::hash_first_part(const wchar_t* path, const FileStamp& seen, std::uint64_t limit,
                                     Blake3Hasher& hasher) {
-    const UniqueHandle file = native_->open(path);
-    if (!file || !has_length(file.get(), size)) return false;
-    const std::uint64_t wanted = size < limit ? size : limit;
+    const UniqueHandle file = native_->open(path, seen);
+    if (!file) return false;
+    const std::uint64_t wanted = seen.size < limit ? seen.size : limit;
     std::uint64_t filled = 0;
     while (filled < wanted) {
         const std::int64_t got = read_some_(file_of(file.get()), buffer_.get() + filled,
@@ -75,14 +80,17 @@ bool ContentReader::hash_first_part(const wchar_t* path, std::uint64_t size, std
     return true;
 }
 
-bool ContentReader::hash_rest(const wchar_t* path, std::uint64_t offset, std::uint64_t size, Blake3Hasher& hasher) {
-    const UniqueHandle file = native_->open(path);
-    if (!file || !has_length(file.get(), size)) return false;
+bool ContentReader::hash_rest(const wchar_t* path, std::uint64_t offset, const FileStamp& seen, Blake3Hasher& hasher,
+                              const std::atomic<bool>* stop) {
+    const std::uint64_t size = seen.size;
+    const UniqueHandle file = native_->open(path, seen);
+    if (!file) return false;
     LARGE_INTEGER position;
     position.QuadPart = static_cast<LONGLONG>(offset);
     if (offset > 0 && !SetFilePointerEx(file.get(), position, nullptr, FILE_BEGIN)) return false;
     std::uint64_t at = offset;
     while (at < size) {
+        if (stop && stop->load(std::memory_order_relaxed)) return false;
         const std::int64_t got = read_some_(file_of(file.get()), buffer_.get(), kFullReadBytes);
         if (got <= 0) return false;  // an error, or it ended early: shorter than the walk saw
         at += static_cast<std::uint64_t>(got);
