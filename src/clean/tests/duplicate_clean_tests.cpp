@@ -107,7 +107,7 @@ TEST(DuplicateClean, NothingGoesThatTheSearchDidNotOfferWithACopyLeft) {
     // Every copy of the set at once: none is left to keep, so none goes. A file the search did not
     // report as a copy does not go either, though it lies inside the searched folder.
     const Json summary = d.clean({set[0], set[1], (root / "lonely.pdf").string()});
-    EXPECT_EQ(summary.dump(), R"({"freedBytes":0,"deletedCount":0,"failedCount":3})");
+    EXPECT_EQ(summary.dump(), R"({"freedBytes":0,"deletedCount":0,"failedCount":3,"missingCount":0,"outsideCount":0,"refusedCount":3,"firstError":"","stopped":false})");
     for (const auto& path : set) EXPECT_EQ(dw::testing::read_file(dw::fs::path_from_text(path)), content);
     EXPECT_TRUE(stdfs::exists(root / "lonely.pdf"));
     // Two copies of a set of three in one clean: both go, the kept copy read once for both.
@@ -116,7 +116,7 @@ TEST(DuplicateClean, NothingGoesThatTheSearchDidNotOfferWithACopyLeft) {
     ASSERT_TRUE(report.has_value());
     const auto three = (*report)["groups"][0]["paths"].get<std::vector<std::string>>();
     ASSERT_EQ(three.size(), 3u);
-    EXPECT_EQ(d.clean({three[1], three[2]}).dump(), R"({"freedBytes":6000,"deletedCount":2,"failedCount":0})");
+    EXPECT_EQ(d.clean({three[1], three[2]}).dump(), R"({"freedBytes":6000,"deletedCount":2,"failedCount":0,"missingCount":0,"outsideCount":0,"refusedCount":0,"firstError":"","stopped":false})");
     EXPECT_EQ(dw::testing::read_file(dw::fs::path_from_text(three[0])), content);
 }
 
