@@ -31,17 +31,18 @@ TEST(RequestHead, CompleteIncompleteOrRefusedWithinTheLimits) {
         {"GET / HTTP/1.1\r\nA: b\r\n\r\nbody", K::Complete, 24},  // what follows is not the head's
         {"GET / HTTP/1.1\r\nA: b\r\n", K::Incomplete, 0},
         {"", K::Incomplete, 0},
-        {"\r\n\r\n", K::Incomplete, 0},                         // a blank first line is the request line
-        {"GET / HTTP/1.1\r\nA: b\n\nC: d\r\n\r\n", K::Complete, 31},  // a bare "\n" line ends nothing
+        {"\r\n\r\n", K::Complete, 4},  // a blank first line is the request line, for the library to refuse
+        {"GET / HTTP/1.1\r\nA: b\n\nC: d\r\n\r\n", K::Complete, 30},  // a bare "\n" line ends nothing
         {"GET /a HTTP/1.1\r\n", K::Refused, 414},                     // 17 bytes
         {"GET /aaaaaaaaaaaaaaaaaaaaaa", K::Refused, 414},             // refused before its line ends
         {"GET /aaaaaaaaaa", K::Incomplete, 0},                        // 15 bytes: still room for "\n"
         {"GET / HTTP/1.1\r\nLong: 0123456789\r\n", K::Refused, 431},
         {"GET / HTTP/1.1\r\nLong: 0123456789", K::Refused, 431},
-        {"GET / HTTP/1.1\r\nA: 1\r\nB: 2\r\nC: 3\r\n\r\n", K::Complete, 37},
+        {"GET / HTTP/1.1\r\nA: 1\r\nB: 2\r\nC: 3\r\n\r\n", K::Complete, 36},
         {"GET / HTTP/1.1\r\nA: 1\r\nB: 2\r\nC: 3\r\nD: 4\r\n", K::Refused, 431},  // a fourth header
         {"GET / HTTP/1.1\r\nA: 1\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n", K::Refused, 431},
-        {"GET / HTTP/1.1\r\nA: 123456789012\r\nB: 123456789012\r\nC: 123456789012\r\n\r\n", K::Refused, 431},  // 66
+        // Every line within its limit, 66 bytes in all.
+        {"GET / HTTP/1.1\r\nA: 12345678901\r\nB: 12345678901\r\nC: 12345678901\r\n\r\n", K::Refused, 431},
     };
     for (const auto& c : cases) {
         HeadVerdict whole = HeadScanner(limits).scan(c.bytes);

@@ -306,8 +306,8 @@ TEST(LoopbackServer, RefusesPathsHoldingANul) {
         const std::string body = Json{{"root", root + std::string(1, '\0') + "/etc"}}.dump();
         auto r = c.Post(std::string("/ipc/") + command, s.auth(), body, "application/json");
         ASSERT_TRUE(r);
-        EXPECT_EQ(r->body, Json{{"error", "\"" + root + "\\0/etc\" is not a valid path: it holds a NUL character."}}.dump())
-            << command;
+        const Json refused = {{"error", "\"" + root + "\\0/etc\" is not a valid path: it holds a NUL character."}};
+        EXPECT_EQ(r->body, refused.dump()) << command;
     }
 }
 

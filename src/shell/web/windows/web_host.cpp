@@ -60,7 +60,7 @@ std::string take_token() {
     // Both copies: the system's, which new processes get, and the C runtime's.
     SetEnvironmentVariableW(name.c_str(), nullptr);
     _wputenv_s(name.c_str(), L"");
-    return dw::fs::to_utf8(std::u16string(value.begin(), value.end()));
+    return dw::fs::utf16::to_utf8(std::u16string(value.begin(), value.end()));
 }
 
 bool wait_for_end(const std::atomic<bool>& restart, const std::atomic<bool>& end) {
