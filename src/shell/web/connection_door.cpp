@@ -13,6 +13,7 @@ constexpr std::size_t kReadSize = 4096;
 // up, few enough that one busy client cannot keep the others waiting.
 constexpr int kReadsPerRound = 4;
 constexpr int kAcceptsPerRound = 64;
+constexpr int kDrainReadsPerRound = 16;
 
 }  // namespace
 
@@ -92,8 +93,17 @@ void ConnectionDoor::round() {
         auto here = c++;
         if (!here->ready) continue;
         here->ready = false;
+        // What a refused client still sends (a body it was told no to) is read and dropped, so
+        // that the close does not reset the connection before the reply is read.
         char sink[kReadSize];
-        if (receive_some(here->socket, sink, sizeof sink) < 0) closing_.erase(here);
+        for (int reads = 0; reads < kDrainReadsPerRound; ++reads) {
+            const std::ptrdiff_t n = receive_some(here->socket, sink, sizeof sink);
+            if (n < 0) {
+                closing_.erase(here);
+                break;
+            }
+            if (n == 0) break;
+        }
     }
     now = Clock::now();
     for (std::size_t l = 0; l < listeners_.size(); ++l)

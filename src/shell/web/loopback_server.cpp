@@ -74,6 +74,12 @@ bool carries_body(const httplib::Request& req) {
            (req.has_header("Content-Length") && req.get_header_value("Content-Length") != "0");
 }
 
+// The connection ends after this reply, its request not read through. The library writes the
+// header itself when the request asked for the end; a second one would repeat it.
+void end_connection_after(const httplib::Request& req, httplib::Response& res) {
+    if (req.get_header_value("Connection") != "close") res.set_header("Connection", "close");
+}
+
 std::optional<std::string_view> origin_of(const httplib::Request& req) {
     if (!req.has_header("Origin")) return std::nullopt;
     auto it = req.headers.find("Origin");
@@ -159,7 +165,7 @@ public:
     ConnectionStream(const Socket& socket, std::string bytes) : socket_(socket), in_(std::move(bytes)) {}
 
     bool is_readable() const override { return pos_ < in_.size() || wait_for(socket_, false, kReadTimeoutMs); }
-    bool is_writable() const override { return !failed_ && wait_for(socket_, true, kWriteTimeoutMs); }
+    bool is_writable() const override { return !write_failed_ && wait_for(socket_, true, kWriteTimeoutMs); }
     ssize_t read(char* ptr, std::size_t size) override {
         if (pos_ == in_.size()) {
             const ssize_t filled = fill();
@@ -173,14 +179,14 @@ public:
     ssize_t write(const char* ptr, std::size_t size) override {
         watch.see(ptr, size);
         std::size_t sent = 0;
-        while (sent < size && !failed_) {
+        while (sent < size && !write_failed_) {
             const std::ptrdiff_t n = send_some(socket_, ptr + sent, size - sent);
             if (n > 0)
                 sent += static_cast<std::size_t>(n);
             else if (n < 0 || !wait_for(socket_, true, kWriteTimeoutMs))
-                failed_ = true;  // a client that stopped reading gets no more
+                write_failed_ = true;  // a client that stopped reading gets no more
         }
-        return failed_ ? -1 : static_cast<ssize_t>(size);
+        return write_failed_ ? -1 : static_cast<ssize_t>(size);
     }
     void get_remote_ip_and_port(std::string& ip, int& port) const override {
         ip = "127.0.0.1";
@@ -193,7 +199,8 @@ public:
     // None: the library would otherwise select() on it, which fails for high descriptor numbers.
     socket_t socket() const override { return INVALID_SOCKET; }
 
-    bool failed() const { return failed_; }
+    // Either way the connection is not fit for another request.
+    bool failed() const { return read_failed_ || write_failed_; }
     std::string take_unread() { return in_.substr(pos_); }
 
     ReplyWatch watch;
@@ -206,12 +213,12 @@ private:
         char buffer[4096];
         for (;;) {
             if (!wait_for(socket_, false, kReadTimeoutMs)) {
-                failed_ = true;
+                read_failed_ = true;
                 return -1;
             }
             const std::ptrdiff_t n = receive_some(socket_, buffer, sizeof buffer);
             if (n < 0) {
-                failed_ = true;
+                read_failed_ = true;
                 return 0;
             }
             if (n > 0) {
@@ -224,7 +231,10 @@ private:
     const Socket& socket_;
     std::string in_;
     std::size_t pos_ = 0;
-    bool failed_ = false;
+    // A request that stops arriving may still be answered (408, 413): only the reply's own
+    // failure ends the writing.
+    bool read_failed_ = false;
+    bool write_failed_ = false;
 };
 
 // The library's server, with its per-request handling open to the connections the door hands on
@@ -508,13 +518,20 @@ LoopbackServer::LoopbackServer(Application& app, std::string token, ShellHandler
         if (call && !impl->admitted(req, req.get_header_value("X-Dustwick-Token"))) {
             res.status = 403;
             // The unread body must not be taken for the next request.
-            res.set_header("Connection", "close");
+            end_connection_after(req, res);
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        // Refused at once, rather than after reading (or waiting for) what the client declared.
+        if (call && req.has_header("Content-Length") &&
+            req.get_header_value<std::uint64_t>("Content-Length") > kMaxBody) {
+            res.status = 413;
+            end_connection_after(req, res);
             return httplib::Server::HandlerResponse::Handled;
         }
         // Only calls take a body; the page's files and the event stream never read one.
         if (!call && carries_body(req)) {
             res.status = req.method == "POST" ? 404 : 400;
-            res.set_header("Connection", "close");
+            end_connection_after(req, res);
             return httplib::Server::HandlerResponse::Handled;
         }
         // A call sent without any body framing has an empty body. The library would otherwise

@@ -272,6 +272,9 @@ TEST(LoopbackServer, EveryReplyCarriesTheSecurityHeaders) {
             EXPECT_NE(at, std::string::npos) << line << " in " << head;
             EXPECT_EQ(head.find(line, at + 1), std::string::npos) << "once only: " << head;
         }
+        const auto close = head.find("\r\nConnection: close\r\n");
+        EXPECT_TRUE(close == std::string::npos || head.find("\r\nConnection: close\r\n", close + 1) == std::string::npos)
+            << head;
     }
     EXPECT_NE(kContentSecurityPolicy.find("frame-ancestors 'none'"), std::string_view::npos);
     EXPECT_EQ(kContentSecurityPolicy.find("unsafe"), std::string_view::npos);
@@ -288,6 +291,10 @@ TEST(LoopbackServer, ReadsABodyOnlyForACall) {
              "Transfer-Encoding: chunked\r\n\r\n5\r\nab",
          "HTTP/1.1 400"},
         {"POST /elsewhere HTTP/1.1\r\n" + host + "Content-Length: 100000\r\n\r\nabc", "HTTP/1.1 404"},
+        // A call declaring more than it may send is told so before it sends any.
+        {"POST /ipc/save_settings HTTP/1.1\r\n" + host + "X-Dustwick-Token: 0123456789abcdef0123456789abcdef\r\n" +
+             "Content-Length: 16777217\r\n\r\n",
+         "HTTP/1.1 413"},
     };
     for (const auto& [request, status] : requests) {
         const auto start = std::chrono::steady_clock::now();
