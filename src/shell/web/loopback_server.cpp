@@ -497,10 +497,9 @@ LoopbackServer::LoopbackServer(Application& app, std::string token, ShellHandler
     : impl_(std::make_unique<Impl>(app, std::move(token), std::move(shell))) {
     auto& s = impl_->server;
     Impl* impl = impl_.get();
-    // Every open event stream holds a connection thread, so keep plenty of them.
-    s.new_task_queue = [] { return new httplib::ThreadPool(kConnectionThreads); };
     s.set_payload_max_length(kMaxBody);
-    s.set_keep_alive_timeout(5);
+    // Told to clients in the Keep-Alive header: an idle connection waits in the door this long.
+    s.set_keep_alive_timeout(std::chrono::duration_cast<std::chrono::seconds>(DoorLimits{}.head_time).count());
     s.set_keep_alive_max_count(kMaxRequestsPerConnection);
     httplib::Headers every_reply;
     for (auto& [name, value] : security_headers()) every_reply.emplace(std::move(name), std::move(value));
@@ -611,6 +610,7 @@ void LoopbackServer::serve() {
     {
         std::lock_guard lock(m.lifetime_mutex);
         if (m.closing.load() || m.listeners.empty() || m.door) return;
+        // Every open event stream holds a worker, so there are plenty of them.
         m.workers.emplace(kConnectionThreads);
         m.server.set_open(true);
         m.door.emplace(std::move(m.listeners), DoorLimits{}, [&m](Arrival a) { m.dispatch(std::move(a)); });
