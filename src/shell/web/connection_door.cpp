@@ -162,7 +162,12 @@ void ConnectionDoor::read_from(std::list<Waiting>::iterator w) {
 void ConnectionDoor::accept_from(const Socket& listener, Clock::time_point now) {
     for (int accepted = 0; accepted < kAcceptsPerRound; ++accepted) {
         Socket s = accept_one(listener);
-        if (!s.valid()) return;
+        if (!s.valid()) {
+            // Ready, yet nothing to take: out of descriptors, most likely. The listener stays
+            // ready, so a pause keeps this thread from spinning until some are free again.
+            if (accepted == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return;
+        }
         admit(Waiting{std::move(s), std::string(), HeadScanner(limits_.head), now + limits_.head_time, 0});
     }
 }
