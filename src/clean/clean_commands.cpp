@@ -27,7 +27,11 @@ void register_clean_commands(CommandBridge& bridge) {
 
             std::vector<std::filesystem::path> paths;
             paths.reserve(path_texts.size());
-            for (const auto& t : path_texts) paths.push_back(dw::fs::path_from_text(t));
+            for (const auto& t : path_texts) {
+                // Refused before anything is removed: the path up to the NUL is another one.
+                if (auto refusal = dw::fs::path_text_refusal(t)) return fail(std::move(*refusal));
+                paths.push_back(dw::fs::path_from_text(t));
+            }
 
             return CommandReply::blocking([ctx, paths = std::move(paths), mode = *mode, roots = std::move(*roots),
                                            scope = std::move(scope)]() -> CommandOutcome {

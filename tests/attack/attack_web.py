@@ -13,6 +13,7 @@ line per attack, the memory figures, and ends with "N passed, N failed".
 import json
 import os
 import re
+import select
 import shutil
 import signal
 import socket
@@ -27,6 +28,10 @@ TOKEN = '0123456789abcdef0123456789abcdef'
 WRONG_TOKEN = 'fedcba9876543210fedcba9876543210'
 MAX_BODY = 16 * 1024 * 1024
 MAX_EVENT_STREAMS = 16
+# A connection's whole request head must arrive within this many seconds.
+HEAD_DEADLINE_S = 10
+# What the attacks on the request head may leave behind in resident memory.
+HEAD_ATTACK_RSS_LIMIT_KB = 8 * 1024
 # Allowed growth of the resident memory over the whole suite, after warming up.
 RSS_GROWTH_LIMIT_KB = 16 * 1024
 
@@ -453,6 +458,181 @@ def static_path_climbing(s):
         expect(b'root:' not in body, 'GET %s served a system file' % path)
 
 
+def timed_call(s, what, limit=1.0):
+    start = time.monotonic()
+    expect_status(s.call('get_settings'), 200, what)
+    took = time.monotonic() - start
+    expect(took < limit, '%s: answered in %.2f s (limit %.1f s)' % (what, took, limit))
+
+
+def memory_report(s, before, what):
+    after = s.rss_kb()
+    print('     %s: resident memory %d kB before, %d kB after' % (what, before, after), flush=True)
+    expect(after - before <= HEAD_ATTACK_RSS_LIMIT_KB,
+           '%s: memory grew by %d kB (limit %d kB)' % (what, after - before, HEAD_ATTACK_RSS_LIMIT_KB))
+
+
+def send_until_answered(sock, chunks, limit_bytes):
+    """Sends chunk after chunk until the server answers or closes; returns its answer."""
+    sent = 0
+    for chunk in chunks:
+        try:
+            sock.sendall(chunk)
+        except (BrokenPipeError, ConnectionResetError, socket.timeout):
+            break
+        sent += len(chunk)
+        if select.select([sock], [], [], 0)[0] or sent >= limit_bytes:
+            break
+    data = b''
+    try:
+        while True:
+            part = sock.recv(65536)
+            if not part:
+                break
+            data += part
+    except (ConnectionResetError, socket.timeout):
+        pass
+    return parse_response(data)
+
+
+def idle_connections(s):
+    before = s.rss_kb()
+    socks = [s.connect(30) for _ in range(200)]
+    try:
+        time.sleep(0.5)
+        for _ in range(5):
+            timed_call(s, 'a call beside 200 idle connections')
+    finally:
+        for sock in socks:
+            sock.close()
+    memory_report(s, before, '200 idle connections')
+
+
+def slow_headers(s):
+    """32 clients each sending one header byte a second, as long as they are let."""
+    before = s.rss_kb()
+    head = ('GET / HTTP/1.1\r\nHost: %s\r\nX-Slow: ' % s.host).encode() + b'a' * 64
+    socks = [s.connect(30) for _ in range(32)]
+    ended = [None] * len(socks)
+    started = time.monotonic()
+    try:
+        for second in range(HEAD_DEADLINE_S + 5):
+            for i, sock in enumerate(socks):
+                if ended[i] is not None:
+                    continue
+                try:
+                    sock.send(head[second:second + 1])
+                    if select.select([sock], [], [], 0)[0]:
+                        ended[i] = (time.monotonic() - started, sock.recv(65536))
+                except OSError as error:
+                    ended[i] = (time.monotonic() - started, str(error).encode())
+            timed_call(s, 'a call while 32 clients send a header byte a second')
+            if all(e is not None for e in ended):
+                break
+            time.sleep(1)
+    finally:
+        for sock in socks:
+            sock.close()
+    expect(all(e is not None for e in ended), 'every slow client was dropped: %r' % ended)
+    latest = max(e[0] for e in ended)
+    expect(latest < HEAD_DEADLINE_S + 3, 'dropped after %.1f s, the deadline is %d s' % (latest, HEAD_DEADLINE_S))
+    statuses = {parse_response(e[1])[0] for e in ended}
+    expect(statuses <= {408, None}, 'told why (408): %r' % statuses)
+    memory_report(s, before, '32 slow clients')
+
+
+def many_headers(s):
+    """8 clients each sending 8,192 headers of 8 KB; 4 sending a 256 MiB request line."""
+    before = s.rss_kb()
+    results = {}
+
+    def headers(key):
+        sock = s.connect(30)
+        try:
+            line = b'X-Big: ' + b'h' * 8182 + b'\r\n'
+            chunks = [('GET / HTTP/1.1\r\nHost: %s\r\n' % s.host).encode()] + [line * 8] * 1024
+            results[key] = send_until_answered(sock, chunks, 8192 * len(line))
+        finally:
+            sock.close()
+
+    def request_line(key):
+        sock = s.connect(30)
+        try:
+            chunks = [b'GET /'] + [b'a' * (1024 * 1024)] * 256
+            results[key] = send_until_answered(sock, chunks, 256 * 1024 * 1024)
+        finally:
+            sock.close()
+
+    threads = [threading.Thread(target=headers, args=('headers %d' % i,)) for i in range(8)]
+    threads += [threading.Thread(target=request_line, args=('request line %d' % i,)) for i in range(4)]
+    for t in threads:
+        t.start()
+    timed_call(s, 'a call while 12 clients send endless heads', limit=2.0)
+    for t in threads:
+        t.join(120)
+    for key, (status, headers_, _) in sorted(results.items()):
+        wanted = 414 if key.startswith('request line') else 431
+        expect(status == wanted, '%s: status %s, wanted %d' % (key, status, wanted))
+        expect('content-security-policy' in headers_, '%s: the refusal carries the page\'s headers' % key)
+    expect(len(results) == 12, 'every client was answered: %r' % sorted(results))
+    # A head just within the limits is still served.
+    fields = {'X-Field-%d' % i: 'v' * 64 for i in range(90)}
+    expect_status(s.request('GET', '/', headers=fields, token=False), 200, '90 headers of 64 bytes')
+    time.sleep(1)
+    memory_report(s, before, 'endless heads')
+
+
+def second_listener(s):
+    """Another program of the same user trying to listen on the server's port."""
+    for family, address in ((socket.AF_INET, '127.0.0.1'), (socket.AF_INET6, '::1')):
+        sock = socket.socket(family, socket.SOCK_STREAM)
+        try:
+            sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+            sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEPORT, 1)
+            if family == socket.AF_INET6:
+                sock.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_V6ONLY, 1)
+            try:
+                sock.bind((address, s.port))
+                sock.listen(16)
+                bound = True
+            except OSError:
+                bound = False
+            expect(not bound, 'a second socket listens on %s port %d' % (address, s.port))
+        finally:
+            sock.close()
+    # Every connection, at either address, reaches the server itself.
+    for family, address in ((socket.AF_INET, '127.0.0.1'), (socket.AF_INET6, '::1')):
+        for _ in range(20):
+            sock = socket.socket(family, socket.SOCK_STREAM)
+            sock.settimeout(10)
+            try:
+                sock.connect((address, s.port))
+                sock.sendall(('POST /ipc/get_settings HTTP/1.1\r\nHost: localhost:%d\r\nX-Dustwick-Token: %s\r\n'
+                              'Connection: close\r\n\r\n' % (s.port, TOKEN)).encode())
+                data = b''
+                while True:
+                    part = sock.recv(65536)
+                    if not part:
+                        break
+                    data += part
+            finally:
+                sock.close()
+            expect(parse_response(data)[0] == 200, 'a call at %s answered by the server' % address)
+
+
+def nul_in_paths(s):
+    keep = os.path.join(s.scratch, 'cache', 'keep-nul.txt')
+    with open(keep, 'w') as f:
+        f.write('keep')
+    root = os.path.join(s.scratch, 'home')
+    for command in ('scan_large_files', 'scan_duplicates'):
+        status, _, body = s.call(command, {'root': root + '\u0000/etc'})
+        expect(status == 200 and 'NUL' in json.loads(body).get('error', ''), '%s refused: %r' % (command, body[:200]))
+    status, _, body = s.call('clean_files', {'paths': [keep + '\u0000.tmp'], 'mode': 'permanent', 'scope': 'junk'})
+    expect(status == 200 and 'NUL' in json.loads(body).get('error', ''), 'clean_files refused: %r' % body[:200])
+    expect(os.path.exists(keep), 'the file before the NUL is untouched')
+
+
 ATTACKS = [
     ('no token', no_token),
     ('a wrong token of the right length', wrong_token),
@@ -468,6 +648,11 @@ ATTACKS = [
     ('deep nesting', deep_nesting),
     ('invalid UTF-8 in paths', invalid_utf8_in_paths),
     ('a static path that climbs out', static_path_climbing),
+    ('200 idle connections', idle_connections),
+    ('32 clients sending a header byte a second', slow_headers),
+    ('endless request heads', many_headers),
+    ('a second listener on the port', second_listener),
+    ('a NUL character in paths', nul_in_paths),
 ]
 
 

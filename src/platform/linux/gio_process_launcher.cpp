@@ -13,6 +13,10 @@ std::string take_message(GError* error, const char* fallback) {
     return message;
 }
 
+// dustwick-web's access token, in case a restart left it in the environment: whoever holds it
+// can run any command of the back end, so no program started from here may inherit it.
+constexpr const char* kWebTokenVariable = "DUSTWICK_WEB_TOKEN";
+
 bool is_executable_file(const std::filesystem::path& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
@@ -53,11 +57,13 @@ Expected<void, std::string> GioProcessLauncher::start(const std::filesystem::pat
     auto argv = argument_vector(program, arguments, owned);
 
     GError* error = nullptr;
+    gchar** envp = g_environ_unsetenv(g_get_environ(), kWebTokenVariable);
     // Without G_SPAWN_DO_NOT_REAP_CHILD GLib reaps the child itself, so nothing waits here and no
     // zombie stays behind. Descriptors other than the standard three are not inherited.
-    const gboolean ok = g_spawn_async(nullptr, argv.data(), nullptr,
+    const gboolean ok = g_spawn_async(nullptr, argv.data(), envp,
                                       static_cast<GSpawnFlags>(G_SPAWN_STDIN_FROM_DEV_NULL), nullptr, nullptr,
                                       nullptr, &error);
+    g_strfreev(envp);
     if (!ok) return fail(take_message(error, "the program could not be started"));
     return {};
 }
@@ -98,7 +104,10 @@ Expected<void, std::string> GioProcessLauncher::open_folder(const std::filesyste
     gchar* uri = g_file_get_uri(file);
     g_object_unref(file);
     GError* error = nullptr;
-    const gboolean ok = g_app_info_launch_default_for_uri(uri, nullptr, &error);
+    GAppLaunchContext* context = g_app_launch_context_new();
+    g_app_launch_context_unsetenv(context, kWebTokenVariable);
+    const gboolean ok = g_app_info_launch_default_for_uri(uri, context, &error);
+    g_object_unref(context);
     g_free(uri);
     if (!ok) return fail(take_message(error, "no application can show the folder"));
     return {};

@@ -9,7 +9,10 @@
 //
 // Calls, folder listings and streams are refused (403) without the token, with a Host other than this server's,
 // or with an Origin other than the page's own; bodies over 16 MiB (413), arguments nested too
-// deeply (400) and more than 16 open event streams (503) are refused before any work.
+// deeply (400) and more than 16 open event streams (503) are refused before any work. A request
+// head is read whole before any thread takes it (connection_door.hpp): a long request line (414),
+// long or many headers (431) or a head that takes too long (408) ends the connection. Every reply
+// carries the headers of reply_headers.hpp.
 #pragma once
 
 #include <functional>
@@ -33,7 +36,8 @@ public:
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
 
-    // Binds 127.0.0.1 on `port` (0: any free port) and returns the port bound.
+    // Binds 127.0.0.1 and, where the machine has it, [::1] on `port` (0: any port free on both)
+    // and returns the port bound. No other program can listen on either while the server lives.
     Expected<int, std::string> bind(int port);
     // Serves until stop(); call from a thread of its own.
     void serve();

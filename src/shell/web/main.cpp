@@ -56,10 +56,9 @@ int main(int argc, char** argv) {
 
     dw::web::prepare_process();
 
-    std::string token;
-    if (const char* t = std::getenv("DUSTWICK_WEB_TOKEN"); t && *t) {
-        token = t;
-    } else {
+    // Taken out of the environment before any thread or child could see it.
+    std::string token = dw::web::take_token();
+    if (token.empty()) {
         auto fresh = dw::random_hex(16);
         if (!fresh) {
             std::cerr << "dustwick-web: could not make an access token: " << fresh.error() << "\n";

@@ -5,8 +5,10 @@
 //   make_web_host         builds them for the running executable
 //   running_executable    the program's own file
 //   prepare_process       before any thread starts: stop requests are taken by wait_for_end
+//   take_token            the token a restart handed over, gone from the environment once read
 //   wait_for_end          until a stop request (Ctrl+C, SIGTERM) or a request to end or restart
 //   restart_in_place      the program again, on the same port with the same token
+//   kTokenVariable        where a restart hands the token over
 //   kWebPlatformKey       this program's artifact in the update description
 #pragma once
 
@@ -36,6 +38,14 @@ std::unique_ptr<WebHost> make_web_host(const std::filesystem::path& executable);
 std::filesystem::path running_executable();
 
 void prepare_process();
+
+// The environment variable that carries the token into a restarted program, and only there:
+// programs the back end starts (uninstallers among them) must never see it.
+inline constexpr const char* kTokenVariable = "DUSTWICK_WEB_TOKEN";
+
+// Its value (empty when unset), removed from this process's environment. Call before any thread
+// or child starts.
+std::string take_token();
 
 // True for a restart, false for an end.
 bool wait_for_end(const std::atomic<bool>& restart, const std::atomic<bool>& end);

@@ -31,6 +31,43 @@ export function tokenFromFragment(hash: string): string {
   return new URLSearchParams(hash.replace(/^#/, '')).get('token') ?? '';
 }
 
+/** Where this tab keeps the token once its address no longer shows it. */
+const TOKEN_KEY = 'dustwick-token';
+
+/** The parts of a window that takeToken uses. */
+export interface AddressWindow {
+  location: Pick<Location, 'hash' | 'pathname' | 'search'>;
+  history: Pick<History, 'replaceState' | 'state'>;
+  sessionStorage: Pick<Storage, 'getItem' | 'setItem'>;
+}
+
+/**
+ * The access token, taken out of the page's address once read, so that it stays out of the
+ * browser's history, bookmarks, shared links and screenshots. This tab keeps it in its session
+ * storage, so that a reload (whose address has no token any more) carries on; the rest of the
+ * fragment, such as "host=window", stays in the address.
+ */
+export function takeToken(win: AddressWindow): string {
+  const params = new URLSearchParams(win.location.hash.replace(/^#/, ''));
+  const fromAddress = params.get('token');
+  if (fromAddress === null) {
+    try {
+      return win.sessionStorage.getItem(TOKEN_KEY) ?? '';
+    } catch {
+      return '';
+    }
+  }
+  params.delete('token');
+  const rest = params.toString();
+  win.history.replaceState(win.history.state, '', `${win.location.pathname}${win.location.search}${rest ? `#${rest}` : ''}`);
+  try {
+    win.sessionStorage.setItem(TOKEN_KEY, fromAddress);
+  } catch {
+    // Without storage the page works until it is reloaded.
+  }
+  return fromAddress;
+}
+
 /**
  * Whether the address says the page is shown in the desktop program's own
  * window ("#token=TOKEN&host=window"), whose shell can open a folder dialog.

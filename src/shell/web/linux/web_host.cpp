@@ -4,10 +4,15 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <iostream>
+#include <vector>
+
+extern char** environ;
 
 #include "platform/linux/gdbus_notifier.hpp"
 #include "platform/linux/linux_services.hpp"
@@ -62,6 +67,17 @@ void prepare_process() {
     mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
 }
 
+std::string take_token() {
+    char* value = std::getenv(kTokenVariable);
+    if (!value) return {};
+    std::string token = value;
+    // The environment the program started with stays readable in /proc/PID/environ whatever
+    // unsetenv does to the list, so its bytes are wiped where they lie.
+    std::fill(value, value + token.size(), '\0');
+    ::unsetenv(kTokenVariable);
+    return token;
+}
+
 bool wait_for_end(const std::atomic<bool>& restart, const std::atomic<bool>& end) {
     const sigset_t signals = stop_signals();
     const timespec tick{0, 200 * 1000 * 1000};
@@ -77,8 +93,15 @@ int restart_in_place(const std::filesystem::path& executable, int port, const st
     std::string port_text = std::to_string(port);
     std::string file = executable.string();
     char* args[] = {file.data(), const_cast<char*>("--port"), port_text.data(), nullptr};
-    ::setenv("DUSTWICK_WEB_TOKEN", token.c_str(), 1);
-    ::execv(file.c_str(), args);
+    // The token goes into the new program's environment only, never into this one's.
+    const std::string prefix = std::string(kTokenVariable) + "=";
+    std::string entry = prefix + token;
+    std::vector<char*> env;
+    for (char** e = environ; e && *e; ++e)
+        if (std::strncmp(*e, prefix.c_str(), prefix.size()) != 0) env.push_back(*e);
+    env.push_back(entry.data());
+    env.push_back(nullptr);
+    ::execve(file.c_str(), args, env.data());
     std::cerr << "dustwick-web: could not restart: " << std::strerror(errno) << "\n";
     return 1;
 }

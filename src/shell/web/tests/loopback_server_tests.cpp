@@ -9,11 +9,14 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <fstream>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "shell/assets/page_assets.hpp"
 #include "shell/web/loopback_server.hpp"
+#include "shell/web/reply_headers.hpp"
 #include "shell/web/request_guard.hpp"
 #include "testing/test_backend.hpp"
 
@@ -133,6 +136,186 @@ std::string raw_exchange(int port, const std::string& request) {
     while ((n = ::read(fd, buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
     ::close(fd);
     return out;
+}
+
+// A connection to 127.0.0.1 (or [::1]) that the test writes to by hand; -1 if it fails.
+int connect_raw(int port, bool v6 = false) {
+    int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
+    int rc = -1;
+    if (v6) {
+        sockaddr_in6 addr{};
+        addr.sin6_family = AF_INET6;
+        addr.sin6_port = htons(static_cast<uint16_t>(port));
+        addr.sin6_addr = in6addr_loopback;
+        rc = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    } else {
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<uint16_t>(port));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        rc = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    }
+    if (rc != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Idle connections and clients that send their request a byte at a time hold no thread: the
+// page's own call is answered at once.
+TEST(LoopbackServer, IdleAndSlowClientsDoNotHoldUpThePage) {
+    RunningServer s;
+    std::vector<int> held;
+    for (int i = 0; i < 200; ++i) held.push_back(connect_raw(s.port));
+    for (int i = 0; i < 32; ++i) {
+        held.push_back(connect_raw(s.port));
+        (void)!::write(held.back(), "GET / HTTP/1.1\r\nHo", 19);
+    }
+    for (int fd : held) ASSERT_GE(fd, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    auto c = s.client();
+    const auto start = std::chrono::steady_clock::now();
+    auto r = c.Post("/ipc/get_settings", s.auth(), "", "application/json");
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_LT(took, std::chrono::seconds(1));
+    for (int fd : held) ::close(fd);
+}
+
+// No other socket, whatever options it sets, can listen on the server's port at either loopback
+// address: it would receive some of the page's connections, and with them the token.
+TEST(LoopbackServer, NoOtherSocketListensOnItsPort) {
+    RunningServer s;
+    for (bool v6 : {false, true}) {
+        int fd = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
+        const int yes = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &yes, sizeof yes);
+        int rc = -1;
+        if (v6) {
+            ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &yes, sizeof yes);
+            sockaddr_in6 addr{};
+            addr.sin6_family = AF_INET6;
+            addr.sin6_port = htons(static_cast<uint16_t>(s.port));
+            addr.sin6_addr = in6addr_loopback;
+            rc = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        } else {
+            sockaddr_in addr{};
+            addr.sin_family = AF_INET;
+            addr.sin_port = htons(static_cast<uint16_t>(s.port));
+            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            rc = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        }
+        EXPECT_NE(rc, 0) << (v6 ? "[::1]" : "127.0.0.1") << " could be bound by another socket";
+        ::close(fd);
+    }
+    // A browser sent to localhost may go to [::1]: the server itself answers there.
+    const std::string host = "Host: localhost:" + std::to_string(s.port) + "\r\n";
+    int fd = connect_raw(s.port, true);
+    ASSERT_GE(fd, 0);
+    const std::string request = "GET / HTTP/1.1\r\n" + host + "Connection: close\r\n\r\n";
+    (void)!::write(fd, request.data(), request.size());
+    std::string reply;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0) reply.append(buf, static_cast<std::size_t>(n));
+    ::close(fd);
+    EXPECT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << reply;
+
+    // A program already on [::1] at the port asked for: the server says so instead of starting
+    // beside it.
+    int squatter = ::socket(AF_INET6, SOCK_STREAM, 0);
+    sockaddr_in6 addr{};
+    addr.sin6_family = AF_INET6;
+    addr.sin6_addr = in6addr_loopback;
+    ASSERT_EQ(::bind(squatter, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(squatter, 1), 0);
+    socklen_t len = sizeof addr;
+    ::getsockname(squatter, reinterpret_cast<sockaddr*>(&addr), &len);
+    const int taken = ntohs(addr.sin6_port);
+    dw::testing::TestBackend backend;
+    LoopbackServer second(*backend.app, "0123456789abcdef0123456789abcdef");
+    auto refused = second.bind(taken);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_NE(refused.error().find("[::1]:" + std::to_string(taken)), std::string::npos) << refused.error();
+    EXPECT_TRUE(second.bind(0).has_value()) << "any port will do: one free on both is found";
+    ::close(squatter);
+}
+
+TEST(LoopbackServer, EveryReplyCarriesTheSecurityHeaders) {
+    RunningServer s;
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(s.port) + "\r\n";
+    const std::string token = "X-Dustwick-Token: 0123456789abcdef0123456789abcdef\r\n";
+    const std::string asset(page_assets().back().path);
+    const std::pair<std::string, std::string> requests[] = {
+        {"GET / HTTP/1.1\r\n" + host, "200"},
+        {"GET " + asset + " HTTP/1.1\r\n" + host, "200"},
+        {"GET /missing.js HTTP/1.1\r\n" + host, "404"},
+        {"GET / HTTP/1.1\r\nHost: evil.example\r\n", "403"},
+        {"POST /ipc/get_settings HTTP/1.1\r\n" + host + token, "200"},
+        {"POST /ipc/get_settings HTTP/1.1\r\n" + host, "403"},
+        {"GET /events?token=wrong HTTP/1.1\r\n" + host, "403"},
+        {"BAD\r\n", "400"},
+        {"GET / HTTP/1.1\r\n" + host + "Cookie: " + std::string(9000, 'c') + "\r\n", "431"},
+    };
+    for (const auto& [request, status] : requests) {
+        const std::string reply = raw_exchange(s.port, request + "Connection: close\r\n\r\n");
+        const std::string head = reply.substr(0, reply.find("\r\n\r\n") + 2);
+        EXPECT_EQ(head.rfind("HTTP/1.1 " + status, 0), 0u) << head;
+        for (const std::string line :
+             {"\r\nContent-Security-Policy: " + std::string(kContentSecurityPolicy) + "\r\n",
+              std::string("\r\nReferrer-Policy: no-referrer\r\n"), std::string("\r\nX-Content-Type-Options: nosniff\r\n"),
+              std::string("\r\nX-Frame-Options: DENY\r\n")}) {
+            const auto at = head.find(line);
+            EXPECT_NE(at, std::string::npos) << line << " in " << head;
+            EXPECT_EQ(head.find(line, at + 1), std::string::npos) << "once only: " << head;
+        }
+        const auto close = head.find("\r\nConnection: close\r\n");
+        EXPECT_TRUE(close == std::string::npos || head.find("\r\nConnection: close\r\n", close + 1) == std::string::npos)
+            << head;
+    }
+    EXPECT_NE(kContentSecurityPolicy.find("frame-ancestors 'none'"), std::string_view::npos);
+    EXPECT_EQ(kContentSecurityPolicy.find("unsafe"), std::string_view::npos);
+}
+
+// A body is read only for a call the token holder makes: anything else carrying one is answered
+// at once, without waiting for the body, and the connection ends.
+TEST(LoopbackServer, ReadsABodyOnlyForACall) {
+    RunningServer s;
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(s.port) + "\r\n";
+    const std::pair<std::string, std::string> requests[] = {
+        {"GET / HTTP/1.1\r\n" + host + "Content-Length: 100000\r\n\r\nabc", "HTTP/1.1 400"},
+        {"GET /events?token=0123456789abcdef0123456789abcdef HTTP/1.1\r\n" + host +
+             "Transfer-Encoding: chunked\r\n\r\n5\r\nab",
+         "HTTP/1.1 400"},
+        {"POST /elsewhere HTTP/1.1\r\n" + host + "Content-Length: 100000\r\n\r\nabc", "HTTP/1.1 404"},
+        // A call declaring more than it may send is told so before it sends any.
+        {"POST /ipc/save_settings HTTP/1.1\r\n" + host + "X-Dustwick-Token: 0123456789abcdef0123456789abcdef\r\n" +
+             "Content-Length: 16777217\r\n\r\n",
+         "HTTP/1.1 413"},
+    };
+    for (const auto& [request, status] : requests) {
+        const auto start = std::chrono::steady_clock::now();
+        const std::string reply = raw_exchange(s.port, request);
+        EXPECT_EQ(reply.rfind(status, 0), 0u) << reply;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << request.substr(0, 40);
+    }
+}
+
+// A path with a NUL character is refused whole: the system would act on the part before it.
+TEST(LoopbackServer, RefusesPathsHoldingANul) {
+    RunningServer s;
+    auto c = s.client();
+    const std::string root = s.backend.dir.folder("scanned").string();
+    for (const char* command : {"scan_large_files", "scan_duplicates"}) {
+        const std::string body = Json{{"root", root + std::string(1, '\0') + "/etc"}}.dump();
+        auto r = c.Post(std::string("/ipc/") + command, s.auth(), body, "application/json");
+        ASSERT_TRUE(r);
+        const Json refused = {{"error", "\"" + root + "\\0/etc\" is not a valid path: it holds a NUL character."}};
+        EXPECT_EQ(r->body, refused.dump()) << command;
+    }
 }
 
 TEST(LoopbackServer, AnswersAConnectionsBytesWithoutASocket) {
@@ -401,6 +584,28 @@ TEST(DustwickWebBinary, AnswersShellCommandsAndRestartsInPlace) {
         auto r = c.Post(path, token, "{}", "application/json");
         return r ? r->body : std::string("no answer");
     };
+    // The token is nowhere in the program's environment, nor in that of a program it starts;
+    // a program that dumps its environment stands in for an uninstaller.
+    const auto dumper = home.file_with("dump-env", "#!/bin/sh\nenv > \"$0.tmp\" && mv \"$0.tmp\" \"$0.out\"\n");
+    std::filesystem::permissions(dumper, std::filesystem::perms::owner_all);
+    const auto dumped = std::filesystem::path(dumper.string() + ".out");
+    auto token_stays_hidden = [&](const char* when) {
+        std::filesystem::remove(dumped);
+        auto r = c.Post("/ipc/run_uninstaller", token, Json{{"command", dumper.string()}}.dump(), "application/json");
+        ASSERT_TRUE(r) << when;
+        ASSERT_EQ(r->body, R"({"ok":null})") << when;
+        for (int i = 0; i < 500 && !std::filesystem::exists(dumped); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const std::string child_env = dw::testing::read_file(dumped);
+        EXPECT_NE(child_env.find("HOME="), std::string::npos) << when << ": " << child_env;
+        EXPECT_EQ(child_env.find("feedface"), std::string::npos) << when << ": " << child_env;
+        std::ifstream environ_file("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+        std::stringstream own_env;
+        own_env << environ_file.rdbuf();
+        EXPECT_EQ(own_env.str().find("feedface"), std::string::npos) << when;
+    };
+    token_stays_hidden("at the start");
+
     // This build carries no release key.
     EXPECT_EQ(post("/ipc/shell:check_update"),
               R"({"error":"Updates are switched off in this build of Dustwick. New versions are on the Dustwick web site."})");
@@ -409,6 +614,7 @@ TEST(DustwickWebBinary, AnswersShellCommandsAndRestartsInPlace) {
 
     EXPECT_EQ(read_line(), first);
     EXPECT_EQ(post("/ipc/can_self_update"), R"({"ok":true})");  // the build folder is the user's
+    token_stays_hidden("after the restart");
 
     kill(pid, SIGTERM);
     int status = 0;

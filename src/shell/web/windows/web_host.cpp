@@ -2,10 +2,13 @@
 
 #include <windows.h>
 
+#include <stdlib.h>
+
 #include <iostream>
 #include <string>
 #include <thread>
 
+#include "fs/utf16.hpp"
 #include "fs/windows/system_error.hpp"
 #include "platform/windows/windows_services.hpp"
 
@@ -48,6 +51,18 @@ std::filesystem::path running_executable() { return current_executable(); }
 
 void prepare_process() { SetConsoleCtrlHandler(&on_console_event, TRUE); }
 
+std::string take_token() {
+    const std::wstring name = std::filesystem::path(kTokenVariable).wstring();
+    const DWORD size = GetEnvironmentVariableW(name.c_str(), nullptr, 0);
+    if (size == 0) return {};
+    std::wstring value(size, L'\0');
+    value.resize(GetEnvironmentVariableW(name.c_str(), value.data(), size));
+    // Both copies: the system's, which new processes get, and the C runtime's.
+    SetEnvironmentVariableW(name.c_str(), nullptr);
+    _wputenv_s(name.c_str(), L"");
+    return dw::fs::utf16::to_utf8(std::u16string(value.begin(), value.end()));
+}
+
 bool wait_for_end(const std::atomic<bool>& restart, const std::atomic<bool>& end) {
     while (!restart.load() && !end.load() && !stop_requested.load()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -56,9 +71,11 @@ bool wait_for_end(const std::atomic<bool>& restart, const std::atomic<bool>& end
 }
 
 // Windows has no exec: the program is started again as a new process (which inherits the console
-// and the token through the environment) and this one ends.
+// and the token through the environment) and this one ends. The token is set only now, with the
+// back end shut down: nothing else is started from this process after it.
 int restart_in_place(const std::filesystem::path& executable, int port, const std::string& token) {
-    SetEnvironmentVariableW(L"DUSTWICK_WEB_TOKEN", std::filesystem::path(token).wstring().c_str());
+    SetEnvironmentVariableW(std::filesystem::path(kTokenVariable).wstring().c_str(),
+                            std::filesystem::path(token).wstring().c_str());
     std::wstring command_line = L"\"" + executable.wstring() + L"\" --port " + std::to_wstring(port);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
