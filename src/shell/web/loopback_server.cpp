@@ -376,6 +376,8 @@ void LoopbackServer::stop() {
     impl_->server.stop();
 }
 
+bool LoopbackServer::listening() const { return impl_->server.is_running(); }
+
 int LoopbackServer::port() const { return impl_->port; }
 
 std::string LoopbackServer::answer_connection(std::string_view bytes, int port) {

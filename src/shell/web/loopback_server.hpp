@@ -39,6 +39,8 @@ public:
     void serve();
     // Ends open event streams and stops serving.
     void stop();
+    // Whether serve() has started listening; a stop() before that does nothing.
+    bool listening() const;
 
     int port() const;
 
