@@ -43,7 +43,8 @@ Expected<void, std::string> Application::run_setup(UsageEventConfig usage_config
     state->usage_events.set(std::move(sender));
 
     state_ = std::move(state);
-    context_ = std::make_unique<CommandContext>(CommandContext{*state_, events_, services_, pool_, &state_->operations, nullptr});
+    context_ = std::make_unique<CommandContext>(
+        CommandContext{*state_, events_, services_, pool_, &state_->operations, nullptr});
     bridge_.set_context(context_.get());
     return {};
 }
