@@ -22,7 +22,8 @@ fi
 cmake --build "$build_dir" --target "${targets[@]}" -j "$jobs"
 
 # A report fails the program that made it (children such as dustwick-web included).
-export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
+# Suppressed: only libraries built without the sanitizer (scripts/tsan.supp says which and why).
+export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 suppressions=$root/scripts/tsan.supp ${TSAN_OPTIONS:-}"
 failed=()
 for target in "${targets[@]}"; do
     program="$(find "$build_dir" -type f -name "$target" -perm -u+x | head -n 1)"

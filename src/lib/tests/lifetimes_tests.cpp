@@ -19,15 +19,16 @@ using dw::testing::call_sync;
 using dw::testing::TestBackend;
 
 // Keeps every pool thread busy until released, so calls handed to the pool wait in its queue.
+// The jobs own what they wait on: they may still be leaving the wait when this is gone.
 class BusyPool {
 public:
     BusyPool(TaskPool& pool, int threads) {
         for (int i = 0; i < threads; ++i)
-            (void)pool.post([this] {
-                ++busy_;
-                release_.wait();
+            (void)pool.post([busy = busy_, release = release_] {
+                ++*busy;
+                release.wait();
             });
-        while (busy_.load() < threads) std::this_thread::yield();
+        while (busy_->load() < threads) std::this_thread::yield();
     }
     ~BusyPool() { release(); }
     void release() {
@@ -37,7 +38,7 @@ public:
 private:
     std::promise<void> open_;
     std::shared_future<void> release_ = open_.get_future().share();
-    std::atomic<int> busy_{0};
+    std::shared_ptr<std::atomic<int>> busy_ = std::make_shared<std::atomic<int>>(0);
     std::atomic<bool> released_{false};
 };
 
