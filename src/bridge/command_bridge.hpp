@@ -1,14 +1,19 @@
 // The command bridge between the page and the back end.
 //
 //   RunsOn, CommandOutcome, CommandReply   what a command is and what its handler gives back
-//   CommandContext                         what every handler may use (AppState, events, services)
+//   CommandContext                         what every handler may use (AppState, events, services,
+//                                          the call's own stop)
 //   Arg<T>, OptionalArg<T>                 a handler's declared arguments, by JSON key
 //   CommandBridge::register_command        one entry of the fixed command table
+//   ReplyOnce                              one call's reply, sent exactly once whatever happens
 //   CommandBridge::call                    dispatch of one call, from any transport
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +23,7 @@
 #include "bridge/arg_decoder.hpp"
 #include "bridge/event_hub.hpp"
 #include "bridge/json.hpp"
+#include "bridge/stop_registry.hpp"
 #include "bridge/task_pool.hpp"
 #include "common/result.hpp"
 
@@ -60,9 +66,19 @@ struct CommandContext {
     EventHub& events;
     Services& services;
     TaskPool& pool;
+    // Where each accepted call registers its stop; shutdown closes it.
+    StopRegistry* stops = nullptr;
+    // This call's own stop, set by a stop request made after the call was accepted.
+    std::shared_ptr<const OperationStop> stop;
 
     void emit_event(std::string_view name, const Json& payload) const { events.emit_event(name, payload); }
+    // What long work polls at its checkpoints; a call without a stop of its own is never stopped.
+    const OperationStop& stop_flag() const {
+        static const OperationStop never{false};
+        return stop ? *stop : never;
+    }
 };
+
 
 template <typename T>
 struct Arg {
@@ -140,6 +156,23 @@ CommandReply decode_and_call(std::string_view command, const std::tuple<Params..
 
 using ReplyFn = std::function<void(CommandOutcome)>;
 
+// A call's reply, sent at most once from any thread. Work that is dropped before it could answer
+// (a queue that closed, a job never run) still answers: the last owner sends the closing text.
+class ReplyOnce {
+public:
+    explicit ReplyOnce(ReplyFn reply) : reply_(std::move(reply)) {}
+    ~ReplyOnce();
+    ReplyOnce(const ReplyOnce&) = delete;
+    ReplyOnce& operator=(const ReplyOnce&) = delete;
+
+    // The first outcome is the reply; later ones are ignored.
+    void send(CommandOutcome outcome);
+
+private:
+    std::atomic<bool> sent_{false};
+    ReplyFn reply_;
+};
+
 class CommandBridge {
 public:
     CommandBridge(UiDispatcher& ui, TaskPool& pool, BlockingRunner& blocking)
@@ -158,9 +191,10 @@ public:
     }
 
     // The context handlers receive; set once start-up has built AppState.
-    void set_context(CommandContext* ctx) { ctx_ = ctx; }
+    void set_context(CommandContext* ctx) { ctx_.store(ctx); }
 
-    // Dispatches one call. `reply` is called exactly once, on whichever thread finishes the work.
+    // Dispatches one call. `reply` is called exactly once, on whichever thread finishes the work,
+    // also when the work cannot start (shutdown under way, no thread to be had).
     void call(std::string_view name, Json args, ReplyFn reply);
 
     bool has_command(std::string_view name) const { return table_.find(name) != table_.end(); }
@@ -171,12 +205,14 @@ private:
         RunsOn where;
         std::function<CommandReply(CommandContext&, const Json&)> run;
     };
-    void run_entry(const std::string& name, const Entry& entry, const Json& args, ReplyFn& reply);
+    void run_entry(const std::string& name, const Entry& entry, const Json& args,
+                   std::shared_ptr<const OperationStop> stop, const std::shared_ptr<ReplyOnce>& reply);
 
     UiDispatcher& ui_;
     TaskPool& pool_;
     BlockingRunner& blocking_;
-    CommandContext* ctx_ = nullptr;
+    // Set on the UI thread during start-up while transports may already be calling.
+    std::atomic<CommandContext*> ctx_{nullptr};
     std::map<std::string, Entry, std::less<>> table_;
 };
 

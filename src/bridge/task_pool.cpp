@@ -1,5 +1,7 @@
 #include "bridge/task_pool.hpp"
 
+#include <system_error>
+
 namespace dw {
 namespace {
 
@@ -18,14 +20,15 @@ void drain(JobQueue& queue) {
 
 }  // namespace
 
-void JobQueue::push(Job job) {
-    if (!job) return;  // an empty job is how take() says the queue has ended
+bool JobQueue::push(Job job) {
+    if (!job) return true;  // an empty job is how take() says the queue has ended
     {
         std::lock_guard lock(mutex_);
-        if (closed_) return;
+        if (closed_) return false;
         jobs_.push_back(std::move(job));
     }
     wake_.notify_one();
+    return true;
 }
 
 void JobQueue::close() {
@@ -49,7 +52,7 @@ JobQueueThread::JobQueueThread() : thread_([this] { drain(queue_); }) {}
 
 JobQueueThread::~JobQueueThread() { stop(); }
 
-void JobQueueThread::post(Job job) { queue_.push(std::move(job)); }
+void JobQueueThread::post(Job job) { (void)queue_.push(std::move(job)); }
 
 void JobQueueThread::stop() {
     queue_.close();
@@ -64,7 +67,7 @@ TaskPool::TaskPool(std::size_t threads) {
 
 TaskPool::~TaskPool() { stop(); }
 
-void TaskPool::post(Job job) { queue_.push(std::move(job)); }
+bool TaskPool::post(Job job) { return queue_.push(std::move(job)); }
 
 void TaskPool::stop() {
     queue_.close();
@@ -74,21 +77,24 @@ void TaskPool::stop() {
 
 BlockingRunner::~BlockingRunner() { join_all(); }
 
-void BlockingRunner::spawn(Job job) {
-    std::unique_lock lock(mutex_);
-    if (closed_) {
-        lock.unlock();
-        run_guarded(job);
-        return;
-    }
+Expected<void, std::string> BlockingRunner::spawn(Job job) {
+    std::lock_guard lock(mutex_);
+    // Inline work here would hold up shutdown for a whole scan: refuse, the caller answers.
+    if (closed_) return fail(std::string(kClosingText));
     reap_finished_locked();
     auto done = std::make_shared<bool>(false);
-    std::thread t([this, job = std::move(job), done]() mutable {
+    Job body = [this, job = std::move(job), done]() mutable {
         run_guarded(job);
         std::lock_guard l(mutex_);
         *done = true;
-    });
-    workers_.push_back({std::move(t), done});
+    };
+    try {
+        std::thread t = start_ ? start_(std::move(body)) : std::thread(std::move(body));
+        workers_.push_back({std::move(t), done});
+    } catch (const std::system_error& e) {
+        return fail("The work could not be started: " + std::string(e.what()));
+    }
+    return {};
 }
 
 void BlockingRunner::join_all() {

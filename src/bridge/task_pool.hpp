@@ -3,7 +3,8 @@
 //   JobQueue            jobs waiting for a thread, in order
 //   JobQueueThread      one thread running a queue: the UI thread of shells without a toolkit loop
 //   TaskPool            a fixed set of threads for worker commands and usage-event sends
-//   BlockingRunner      one thread per heavy job (scans, cleans) so such jobs never starve the pool
+//   BlockingRunner      one thread per heavy job (scans, cleans) so such jobs never starve the pool;
+//                       says so when a job cannot start, so its caller can still answer
 //   UiDispatcher        what the window's event loop offers: run a job on the UI thread
 //   JobQueueDispatcher  the UiDispatcher of a JobQueueThread
 #pragma once
@@ -16,17 +17,25 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <string>
+#include <string_view>
 #include <vector>
+
+#include "common/result.hpp"
 
 namespace dw {
 
 using Job = std::function<void()>;
 
+// The answer to work asked for once shutdown has begun: nothing new starts, queued work is refused.
+inline constexpr std::string_view kClosingText = "Dustwick is closing.";
+
 // Jobs waiting for a thread, in order. After close() nothing new is taken, and take() hands out
 // what is still queued before it reports the end.
 class JobQueue {
 public:
-    void push(Job job);
+    // False when the queue is closed: the job is dropped unrun.
+    bool push(Job job);
     void close();
     // Waits for a job; an empty job means the queue is closed and drained.
     Job take();
@@ -63,8 +72,9 @@ public:
     TaskPool(const TaskPool&) = delete;
     TaskPool& operator=(const TaskPool&) = delete;
 
-    // Queues a job; jobs never throw out of the pool (a throwing job is swallowed).
-    void post(Job job);
+    // Queues a job; jobs never throw out of the pool (a throwing job is swallowed). False once
+    // stopped: the job is dropped unrun.
+    bool post(Job job);
     // Runs what is queued, then joins the threads. Idempotent.
     void stop();
 
@@ -73,15 +83,19 @@ private:
     std::vector<std::thread> threads_;
 };
 
+// How a BlockingRunner gets a thread: std::thread, unless a test needs the system to say no.
+using ThreadStarter = std::function<std::thread(Job)>;
+
 class BlockingRunner {
 public:
-    BlockingRunner() = default;
+    explicit BlockingRunner(ThreadStarter start = {}) : start_(std::move(start)) {}
     ~BlockingRunner();
     BlockingRunner(const BlockingRunner&) = delete;
     BlockingRunner& operator=(const BlockingRunner&) = delete;
 
-    // Starts the job on a thread of its own. After join_all() new jobs run inline instead.
-    void spawn(Job job);
+    // Starts the job on a thread of its own. Fails with a text for the user, leaving the job
+    // unrun, when no thread can be had or after join_all() (shutdown: nothing new starts).
+    [[nodiscard]] Expected<void, std::string> spawn(Job job);
     // Waits for every job started so far.
     void join_all();
 
@@ -91,6 +105,7 @@ private:
         std::shared_ptr<bool> done;
     };
     void reap_finished_locked();
+    ThreadStarter start_;
     std::mutex mutex_;
     std::list<Worker> workers_;
     bool closed_ = false;

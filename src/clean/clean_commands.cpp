@@ -17,8 +17,6 @@ void register_clean_commands(CommandBridge& bridge) {
         std::tuple{Arg<std::vector<std::string>>{"paths"}, Arg<std::string>{"mode"}, Arg<std::string>{"scope"}},
         [](CommandContext& ctx, std::vector<std::string> path_texts, std::string mode_text,
            std::string scope) -> CommandReply {
-            // Cleared before any check, so even a refused clean drops a pending stop request.
-            ctx.state.cancel_flag.store(false);
             auto mode = parse_clean_mode(mode_text);
             if (!mode) return fail(std::string("invalid clean mode"));
             auto roots = scope_roots(scope, ctx.state, ctx.services);
@@ -36,12 +34,12 @@ void register_clean_commands(CommandBridge& bridge) {
             return CommandReply::blocking([ctx, paths = std::move(paths), mode = *mode, roots = std::move(*roots),
                                            scope = std::move(scope)]() -> CommandOutcome {
                 ProgressPacer pacer;
-                auto summary = run_clean(paths, mode, roots, ctx.services.recycle_bin, ctx.state.cancel_flag,
+                auto summary = run_clean(paths, mode, roots, ctx.services.recycle_bin, ctx.stop_flag(),
                                          [&](std::uint64_t done, std::uint64_t total) {
                                              if (pacer.ready())
                                                  ctx.emit_event("clean-progress", Json{{"done", done}, {"total", total}});
                                          },
-                                         duplicate_removal_check(scope, ctx.state, paths));
+                                         duplicate_removal_check(scope, ctx.state, paths, ctx.stop_flag()));
                 if (!summary) return fail(summary.error().text());
                 // A stopped clean is no completed one: no final report and no usage event, but
                 // the page still learns what was removed before the stop.

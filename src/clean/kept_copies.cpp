@@ -52,9 +52,10 @@ bool KeptCopies::find_kept(std::size_t g) {
     return false;
 }
 
-RemovalCheck duplicate_removal_check(std::string_view scope, const AppState& state, const std::vector<stdfs::path>& paths) {
+RemovalCheck duplicate_removal_check(std::string_view scope, const AppState& state, const std::vector<stdfs::path>& paths,
+                                     const std::atomic<bool>& stop) {
     if (scope != "duplicates") return {};
-    auto guard = std::make_shared<KeptCopies>(state.duplicate_sets.get(), paths, state.cancel_flag);
+    auto guard = std::make_shared<KeptCopies>(state.duplicate_sets.get(), paths, stop);
     return [guard](const stdfs::path& given, const stdfs::path& canonical) { return guard->allows(given, canonical); };
 }
 

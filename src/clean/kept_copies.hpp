@@ -57,6 +57,6 @@ private:
 // The check run_clean applies before each removal: for "duplicates" a KeptCopies over the latest
 // search's sets, for any other scope none.
 RemovalCheck duplicate_removal_check(std::string_view scope, const AppState& state,
-                                     const std::vector<std::filesystem::path>& paths);
+                                     const std::vector<std::filesystem::path>& paths, const std::atomic<bool>& stop);
 
 }  // namespace dw

@@ -1,4 +1,8 @@
 // The process-wide record that command handlers share, created once at start-up.
+//
+//   Guarded    a value behind its own lock
+//   AppState   the operations in flight (their stops, the closing state), the scan roots, the
+//              uninstall commands of the last app listing, the HTTP client, the usage-event slot
 #pragma once
 
 #include <atomic>
@@ -6,9 +10,12 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <string>
 #include <string_view>
 
 #include "bridge/json.hpp"
+#include "bridge/stop_registry.hpp"
 #include "net/http_client.hpp"
 #include "telemetry/usage_event_sender.hpp"
 
@@ -17,9 +24,6 @@ struct DuplicateReport;
 }
 
 namespace dw {
-
-// The shared stop flag: set by cancel_scan, cleared by every scan and clean when it starts.
-using CancelFlag = std::atomic<bool>;
 
 // A value behind its own lock, held only while the value is copied in or out.
 template <typename T>
@@ -40,7 +44,8 @@ private:
 };
 
 struct AppState {
-    CancelFlag cancel_flag{false};
+    // Every accepted call's own stop: cancel_scan stops what is in flight, shutdown closes it.
+    StopRegistry operations;
     Guarded<std::optional<std::filesystem::path>> large_files_root;
     Guarded<std::optional<std::filesystem::path>> duplicates_root;
     // The sets of the latest duplicate search that ran to its end: a clean of its copies checks
@@ -48,6 +53,9 @@ struct AppState {
     Guarded<std::shared_ptr<const engine::DuplicateReport>> duplicate_sets;
     std::shared_ptr<const HttpClient> http;
     Guarded<std::optional<UsageEventSender>> usage_events;
+    // run_uninstaller starts only what list_apps last offered: the page sends a listed command
+    // back unchanged, so anything else did not come from the user's choice.
+    Guarded<std::set<std::string>> listed_uninstall_commands;
 };
 
 // Sends through the sender in the usage-event slot; an empty slot drops the event.

@@ -33,7 +33,6 @@ void Application::register_commands() { register_all_commands(bridge_); }
 
 Expected<void, std::string> Application::run_setup(UsageEventConfig usage_config) {
     auto state = std::make_unique<AppState>();
-    state->cancel_flag.store(false);
     state->http = std::make_shared<const HttpClient>();
 
     if (auto dir = app_data_dir(*services_.folders)) (void)remove_stale_temporaries(*dir, kStaleTemporaryAge);
@@ -52,13 +51,14 @@ Expected<void, std::string> Application::run_setup(UsageEventConfig usage_config
     state->usage_events.set(std::move(sender));
 
     state_ = std::move(state);
-    context_ = std::make_unique<CommandContext>(CommandContext{*state_, events_, services_, pool_});
+    context_ = std::make_unique<CommandContext>(
+        CommandContext{*state_, events_, services_, pool_, &state_->operations, nullptr});
     bridge_.set_context(context_.get());
     return {};
 }
 
 void Application::request_stop() {
-    if (state_) state_->cancel_flag.store(true);
+    if (state_) state_->operations.close();
 }
 
 void Application::shutdown() {
@@ -68,8 +68,10 @@ void Application::shutdown() {
     // Usage events are fire-and-forget: at exit they may not hold the program up for their
     // whole time-out (five seconds each on a dead network).
     usage_gate_->close(kUsageSendGraceAtExit);
-    blocking_.join_all();
+    // The pool first: a handler under way may still hand its work to the runner, which must
+    // then be there to run it (stopped) and answer; queued calls are refused as they come up.
     pool_.stop();
+    blocking_.join_all();
 }
 
 }  // namespace dw

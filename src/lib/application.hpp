@@ -32,12 +32,13 @@ public:
 
     void register_commands();
 
-    // Cancel flag, HTTP client, the sweep of stale temporary files from the data folder, settings
-    // and the usage switch, the per-run identifier and "app_started", then AppState. Must run on
-    // the UI thread before any call is served.
+    // HTTP client, the sweep of stale temporary files from the data folder, settings and the
+    // usage switch, the per-run identifier and "app_started", then AppState. Must run on the UI
+    // thread before any call is served.
     Expected<void, std::string> run_setup(UsageEventConfig usage_config = built_in_usage_config());
 
-    // Asks running scans and cleans to stop, without waiting.
+    // Shutdown begins: running scans and cleans are asked to stop, without waiting, and every
+    // call from now on, or still queued, is refused with kClosingText.
     void request_stop();
     // Asks running work to stop and waits for every thread the back end started. Usage events
     // that have not started are dropped; those under way get one second in all.

@@ -14,9 +14,10 @@ namespace dw {
 namespace {
 
 void register_cancel_scan(CommandBridge& bridge) {
-    // Stops every running scan and clean at once: they all share the flag.
+    // Stops every scan and clean accepted so far, queued or running; one accepted later is not
+    // touched, and no later one can undo the stop.
     bridge.register_command("cancel_scan", RunsOn::UiThread, std::tuple<>{}, [](CommandContext& ctx) -> CommandReply {
-        ctx.state.cancel_flag.store(true);
+        ctx.state.operations.stop_all();
         return Json();
     });
 }

@@ -16,7 +16,6 @@ void register_folder_scan_commands(CommandBridge& bridge) {
     bridge.register_command(
         "scan_large_files", RunsOn::Worker, std::tuple{Arg<std::string>{"root"}, OptionalArg<std::uint64_t>{"minBytes"}},
         [](CommandContext& ctx, std::string root_text, std::optional<std::uint64_t> min_bytes) -> CommandReply {
-            ctx.state.cancel_flag.store(false);
             auto root = scan::validate_scan_root(root_text);
             if (!root) return fail(root.error());
             ctx.state.large_files_root.set(*root);
@@ -24,7 +23,7 @@ void register_folder_scan_commands(CommandBridge& bridge) {
                                            min = min_bytes.value_or(scan::kDefaultLargeFileMinBytes)]() -> CommandOutcome {
                 ProgressPacer pacer;
                 auto report = scan::run_large_files_scan(
-                    root, min, ctx.state.cancel_flag,
+                    root, min, ctx.stop_flag(),
                     [&](std::uint64_t scanned, const std::filesystem::path& current) {
                         if (pacer.ready())
                             ctx.emit_event("large-progress",
@@ -38,13 +37,12 @@ void register_folder_scan_commands(CommandBridge& bridge) {
     bridge.register_command(
         "scan_duplicates", RunsOn::Worker, std::tuple{Arg<std::string>{"root"}},
         [](CommandContext& ctx, std::string root_text) -> CommandReply {
-            ctx.state.cancel_flag.store(false);
             auto root = scan::validate_scan_root(root_text);
             if (!root) return fail(root.error());
             ctx.state.duplicates_root.set(*root);
             return CommandReply::blocking([ctx, root = *root]() -> CommandOutcome {
                 ProgressPacer pacer;
-                auto report = engine::find_duplicates(root, ctx.state.cancel_flag, [&](const engine::DuplicateProgress& p) {
+                auto report = engine::find_duplicates(root, ctx.stop_flag(), [&](const engine::DuplicateProgress& p) {
                     if (pacer.ready()) ctx.emit_event("dup-progress", duplicate_progress_to_json(p));
                 });
                 if (!report) return fail(report.error().text());

@@ -12,7 +12,6 @@ namespace dw {
 
 void register_junk_commands(CommandBridge& bridge) {
     bridge.register_command("scan_junk", RunsOn::Worker, std::tuple<>{}, [](CommandContext& ctx) -> CommandReply {
-        ctx.state.cancel_flag.store(false);
         return CommandReply::blocking([ctx]() -> CommandOutcome {
             auto table = scan::junk_categories(*ctx.services.folders, *ctx.services.environment);
             ProgressPacer pacer;
@@ -23,7 +22,7 @@ void register_junk_commands(CommandBridge& bridge) {
                         ctx.emit_event("scan-progress",
                                        Json{{"percent", percent}, {"currentPath", dw::fs::path_to_text(current)}});
                 },
-                ctx.state.cancel_flag);
+                ctx.stop_flag());
             if (!report) return fail(report.error().text());
             ctx.emit_event("scan-progress", Json{{"percent", 100}, {"currentPath", ""}});
             send_usage_event(ctx.state, "scan_completed",

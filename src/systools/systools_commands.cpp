@@ -1,23 +1,38 @@
 #include "systools/systools_commands.hpp"
 
+#include "lib/app_state.hpp"
 #include "platform/services.hpp"
 #include "settings/settings_store.hpp"
 #include "systools/prepare_uninstall.hpp"
 #include "systools/system_tools.hpp"
 
 namespace dw {
+namespace {
+
+std::set<std::string> uninstall_commands_of(const AppListing& listing) {
+    std::set<std::string> commands;
+    for (const auto& app : listing.apps)
+        if (app.uninstall_command) commands.insert(*app.uninstall_command);
+    return commands;
+}
+
+}  // namespace
 
 void register_systools_commands(CommandBridge& bridge) {
     // Listings measure folders and read many files: each runs on a blocking-work thread.
     bridge.register_command("list_apps", RunsOn::Worker, std::tuple<>{}, [](CommandContext& ctx) -> CommandReply {
         return CommandReply::blocking([ctx]() -> CommandOutcome {
-            return app_listing_to_json(platform_system_tools(ctx.services).apps->list_apps());
+            AppListing listing = platform_system_tools(ctx.services).apps->list_apps();
+            ctx.state.listed_uninstall_commands.set(uninstall_commands_of(listing));
+            return app_listing_to_json(listing);
         });
     });
 
     // An uninstaller may be waited for until it ends (Flatpak's is): not on a pool thread.
     bridge.register_command("run_uninstaller", RunsOn::Worker, std::tuple{Arg<std::string>{"command"}},
                             [](CommandContext& ctx, std::string command) -> CommandReply {
+                                if (!ctx.state.listed_uninstall_commands.get().contains(command))
+                                    return fail(std::string(kUnlistedUninstallerText));
                                 return CommandReply::blocking([ctx, command = std::move(command)]() -> CommandOutcome {
                                     auto started = platform_system_tools(ctx.services).apps->run_uninstaller(command);
                                     if (!started) return fail(started.error());

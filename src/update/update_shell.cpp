@@ -74,7 +74,9 @@ void UpdateShell::call(std::string_view command, const Json& args, ReplyFn reply
         return;
     }
     if (command == kShellCheckUpdate) {
-        threads_.spawn([this, reply = std::move(reply)] { reply(check()); });
+        auto once = std::make_shared<ReplyOnce>(std::move(reply));
+        if (auto started = threads_.spawn([this, once] { once->send(check()); }); !started)
+            once->send(fail(started.error()));
         return;
     }
     if (command == kShellDownloadAndInstall) {
@@ -90,12 +92,14 @@ void UpdateShell::call(std::string_view command, const Json& args, ReplyFn reply
                 "invalid type: " + std::string(version->type_name()) + ", expected a string")));
             return;
         }
-        threads_.spawn([this, v = version->get<std::string>(), reply = std::move(reply)] {
+        auto once = std::make_shared<ReplyOnce>(std::move(reply));
+        auto started = threads_.spawn([this, v = version->get<std::string>(), once] {
             CommandOutcome outcome = download_and_install(v);
             bool exit_now = outcome && outcome->is_boolean() && outcome->get<bool>();
-            reply(outcome ? CommandOutcome(Json()) : std::move(outcome));
+            once->send(outcome ? CommandOutcome(Json()) : std::move(outcome));
             if (exit_now && end_program_) end_program_();
         });
+        if (!started) once->send(fail(started.error()));
         return;
     }
     reply(fail(command_not_found(command)));

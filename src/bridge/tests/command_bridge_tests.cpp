@@ -3,6 +3,7 @@
 #include <atomic>
 #include <future>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 #include "lib/app_state.hpp"
@@ -16,6 +17,7 @@ using dw::testing::call_sync;
 
 // A bridge with commands shaped like the real ones, to exercise every decoder path.
 struct BridgeHarness {
+    explicit BridgeHarness(ThreadStarter start = {}) : blocking(std::move(start)) { register_commands(); }
     JobQueueThread ui_thread;
     JobQueueDispatcher ui{ui_thread};
     TaskPool pool{2};
@@ -23,10 +25,10 @@ struct BridgeHarness {
     EventHub events;
     AppState state;
     Services services;
-    CommandContext ctx{state, events, services, pool};
+    CommandContext ctx{state, events, services, pool, &state.operations, nullptr};
     CommandBridge bridge{ui, pool, blocking};
 
-    BridgeHarness() {
+    void register_commands() {
         bridge.set_context(&ctx);
         bridge.register_command("set_startup_enabled", RunsOn::Worker,
                                 std::tuple{Arg<std::string>{"id"}, Arg<bool>{"enabled"}},
@@ -48,6 +50,11 @@ struct BridgeHarness {
         bridge.register_command("blocking_throws", RunsOn::Worker, std::tuple<>{}, [](CommandContext&) -> CommandReply {
             return CommandReply::blocking([]() -> CommandOutcome { throw std::runtime_error("worker died"); });
         });
+        bridge.register_command("long_work", RunsOn::Worker, std::tuple<>{}, [](CommandContext&) -> CommandReply {
+            return CommandReply::blocking([]() -> CommandOutcome { return Json("done"); });
+        });
+        bridge.register_command("quick", RunsOn::UiThread, std::tuple<>{},
+                                [](CommandContext&) -> CommandReply { return Json(true); });
     }
     ~BridgeHarness() {
         blocking.join_all();
@@ -128,8 +135,6 @@ TEST(CommandBridge, UiThreadCommandsAnswerWhileWorkerRuns) {
             return Json("done");
         });
     });
-    h.bridge.register_command("quick", RunsOn::UiThread, std::tuple<>{},
-                              [](CommandContext&) -> CommandReply { return Json(true); });
 
     std::promise<CommandOutcome> scan_reply;
     h.bridge.call("long_scan", Json::object(), [&](CommandOutcome o) { scan_reply.set_value(std::move(o)); });
@@ -146,6 +151,28 @@ TEST(CommandBridge, UiThreadCommandsAnswerWhileWorkerRuns) {
     EXPECT_EQ(*out, "done");
 }
 
+// Work that cannot start still answers its call, so no caller (and no exit) waits for ever.
+TEST(CommandBridge, EveryCallIsAnsweredWhenItsWorkCannotStart) {
+    {
+        BridgeHarness h([](Job) -> std::thread {
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        });
+        auto out = call_sync(h.bridge, "long_work", Json::object(), std::chrono::seconds(5));
+        ASSERT_FALSE(out.has_value());
+        EXPECT_EQ(out.error().rfind("The work could not be started: ", 0), 0u) << out.error();
+    }
+    {
+        BridgeHarness h;
+        h.blocking.join_all();  // shutdown has passed the runner: nothing new starts, nothing runs inline
+        EXPECT_EQ(call_sync(h.bridge, "long_work", Json::object(), std::chrono::seconds(5)).error(), kClosingText);
+        h.pool.stop();
+        EXPECT_EQ(call_sync(h.bridge, "clean_files", Json{{"paths", Json::array()}}, std::chrono::seconds(5)).error(),
+                  kClosingText);
+        h.ui_thread.stop();
+        EXPECT_EQ(call_sync(h.bridge, "quick", Json::object(), std::chrono::seconds(5)).error(), kClosingText);
+    }
+}
+
 TEST(CommandBridge, EventsReachEveryAttachedSinkFromAnyThread) {
     EventHub hub;
     std::atomic<int> a{0}, b{0};
@@ -159,6 +186,35 @@ TEST(CommandBridge, EventsReachEveryAttachedSinkFromAnyThread) {
     hub.emit_event("tick", 1);
     EXPECT_EQ(a.load(), 1);
     EXPECT_EQ(b.load(), 2);
+}
+
+// The loopback server frees its sink's state right after detach: a delivery under way on another
+// thread must be over by then.
+TEST(EventHub, DetachWaitsForADeliveryUnderWay) {
+    EventHub hub;
+    std::promise<void> entered;
+    std::atomic<bool> finished{false};
+    auto id = hub.attach([&](std::string_view, const Json&) {
+        entered.set_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        finished = true;
+    });
+    std::thread emitter([&] { hub.emit_event("tick", nullptr); });
+    entered.get_future().wait();
+    hub.detach(id);
+    EXPECT_TRUE(finished.load());
+    emitter.join();
+
+    // A sink may detach itself (or another) from inside its own delivery without waiting on itself.
+    EventHub::SinkId self = 0;
+    int calls = 0;
+    self = hub.attach([&](std::string_view, const Json&) {
+        ++calls;
+        hub.detach(self);
+    });
+    hub.emit_event("tick", nullptr);
+    hub.emit_event("tick", nullptr);
+    EXPECT_EQ(calls, 1);
 }
 
 }  // namespace

@@ -107,10 +107,6 @@ TEST(CleanCommand, ErrorsInOrder) {
         ASSERT_FALSE(out.has_value()) << mode << scope;
         EXPECT_EQ(out.error(), error);
     }
-    // A pending stop request is cleared even by a refused clean.
-    b.backend->app->state()->cancel_flag = true;
-    (void)b.clean(Json::array(), "x", "junk");
-    EXPECT_FALSE(b.backend->app->state()->cancel_flag.load());
 }
 
 // Whatever the tables or the stored scan roots say, a clean never works inside the file-system
@@ -234,7 +230,7 @@ TEST(CleanCommand, StoppedCleanRepliesWithItsSummarySoFar) {
     b.backend->app->events().attach([&](std::string_view name, const Json& payload) {
         std::lock_guard lock(m);
         events.push_back(std::string(name) + " " + payload.dump());
-        state->cancel_flag = true;  // as if Stop were pressed right after the first entry
+        state->operations.stop_all();  // as if Stop were pressed right after the first entry
     });
     auto out = b.clean(Json::array({first.string(), second.string()}), "permanent", "junk");
     ASSERT_TRUE(out.has_value()) << out.error();

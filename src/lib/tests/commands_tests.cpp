@@ -1,19 +1,18 @@
 // The command table's own commands: cancel_scan, can_self_update, host_system.
 #include <gtest/gtest.h>
 
-#include "lib/app_state.hpp"
 #include "testing/test_backend.hpp"
 
 namespace dw {
 namespace {
 
-TEST(CancelScan, SetsTheSharedFlagAndRepliesNull) {
+TEST(CancelScan, RepliesNullAndLeavesLaterScansAlone) {
     dw::testing::TestBackend backend;
-    ASSERT_FALSE(backend.app->state()->cancel_flag.load());
     auto out = backend.call("cancel_scan");
     ASSERT_TRUE(out.has_value());
     EXPECT_TRUE(out->is_null());
-    EXPECT_TRUE(backend.app->state()->cancel_flag.load());
+    // A stop request reaches what was accepted before it, never a scan started afterwards.
+    EXPECT_TRUE(backend.call("scan_junk").has_value());
     EXPECT_EQ(backend.call("Cancel_Scan").error(), "Command Cancel_Scan not found");
 }
 

@@ -75,9 +75,11 @@ Expected<ProgramEnd, std::string> GioProcessLauncher::run_to_end(const std::file
     GError* error = nullptr;
     // One pipe for both streams keeps the lines in the order the program wrote them. Input is
     // /dev/null unless asked otherwise, and descriptors beyond the three are not inherited.
-    GSubprocess* process = g_subprocess_newv(
-        argv.data(), static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_MERGE),
-        &error);
+    GSubprocessLauncher* launcher = g_subprocess_launcher_new(
+        static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_MERGE));
+    g_subprocess_launcher_unsetenv(launcher, kWebTokenVariable);
+    GSubprocess* process = g_subprocess_launcher_spawnv(launcher, argv.data(), &error);
+    g_object_unref(launcher);
     if (!process) return fail(take_message(error, "the program could not be started"));
     GBytes* output = nullptr;
     const gboolean read = g_subprocess_communicate(process, nullptr, nullptr, &output, nullptr, &error);

@@ -41,7 +41,8 @@ public:
     Expected<int, std::string> bind(int port);
     // Serves until stop(); call from a thread of its own.
     void serve();
-    // Ends open event streams and stops serving.
+    // Ends open event streams and stops serving; a stop before serve() makes serve() return at
+    // once, so none is lost.
     void stop();
 
     int port() const;

@@ -21,6 +21,7 @@
 #include "platform/random.hpp"
 #include "schedule/scheduled_scans.hpp"
 #include "shell/web/loopback_server.hpp"
+#include "shell/web/serving_thread.hpp"
 #include "shell/web/web_host.hpp"
 #include "update/update_shell.hpp"
 
@@ -109,7 +110,7 @@ int main(int argc, char** argv) {
         std::cerr << "dustwick-web: " << bound.error() << "\n";
         return 1;
     }
-    std::thread serving([&] { server.serve(); });
+    dw::ServingThread serving(server);
 
     std::printf("Dustwick is running at http://127.0.0.1:%d/#token=%s\n", *bound, token.c_str());
     std::fflush(stdout);
@@ -121,8 +122,7 @@ int main(int argc, char** argv) {
     app.request_stop();
     scheduled.stop();
     updates.stop();
-    server.stop();
-    serving.join();
+    serving.stop_and_join();
     app.shutdown();
     ui_thread.stop();
     if (restarting) return dw::web::restart_in_place(executable, *bound, token);

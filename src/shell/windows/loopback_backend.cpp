@@ -7,6 +7,7 @@
 #include "bridge/task_pool.hpp"
 #include "lib/application.hpp"
 #include "schedule/scheduled_scans.hpp"
+#include "shell/web/serving_thread.hpp"
 #include "update/update_shell.hpp"
 
 namespace dw::winshell {
@@ -19,7 +20,7 @@ struct LoopbackBackend::Parts {
     std::optional<UpdateShell> updates;
     std::optional<ScheduledScans> scheduled;
     std::optional<LoopbackServer> server;
-    std::thread serving;
+    std::optional<ServingThread> serving;
     int port = 0;
     bool stopped = false;
 };
@@ -64,8 +65,7 @@ Expected<std::unique_ptr<LoopbackBackend>, std::string> LoopbackBackend::start(c
     auto bound = p.server->bind(0);
     if (!bound) return fail("Failed to setup app: " + bound.error());
     p.port = *bound;
-    LoopbackServer& server = *p.server;
-    p.serving = std::thread([&server] { server.serve(); });
+    p.serving.emplace(*p.server);
     return backend;
 }
 
@@ -83,8 +83,9 @@ void LoopbackBackend::stop() {
     if (p.app) p.app->request_stop();
     if (p.scheduled) p.scheduled->stop();
     if (p.updates) p.updates->stop();
-    if (p.server) p.server->stop();
-    if (p.serving.joinable()) p.serving.join();
+    // The server keeps a stop that comes before it serves, so none is lost.
+    if (p.serving) p.serving->stop_and_join();
+    else if (p.server) p.server->stop();
     if (p.app) p.app->shutdown();
     p.ui_thread.stop();
 }

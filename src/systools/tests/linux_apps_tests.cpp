@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <thread>
@@ -181,6 +182,29 @@ TEST(LinuxUninstaller, WaitsForFlatpakAndReportsHowItEnded) {
     }
     EXPECT_EQ(last_output_line("done\r\n\xff bad \r\n\t\n"), "\xEF\xBF\xBD bad");
     EXPECT_EQ(last_output_line(" \n\r"), "");
+}
+
+// Whoever holds dustwick-web's token may delete files, so no program it starts may inherit it,
+// whether it is waited for (Flatpak) or not.
+TEST(LinuxUninstaller, NoProgramStartedInheritsTheWebToken) {
+    dw::testing::TempTree tree;
+    GioProcessLauncher launcher;
+    FakeKnownFolders folders;
+    LinuxAppCatalog catalog(folders, &launcher);
+    ASSERT_EQ(setenv("DUSTWICK_WEB_TOKEN", "feedface", 1), 0);
+    const std::string dump = "#!/bin/sh\nenv > \"$0.tmp\" && mv \"$0.tmp\" \"$0.out\"\n";
+    const auto started = tree.file_with("started/uninstall", dump);
+    const auto waited = tree.file_with("waited/flatpak", dump);
+    for (const auto& program : {started, waited}) {
+        stdfs::permissions(program, stdfs::perms::owner_all);
+        ASSERT_TRUE(catalog.run_uninstaller("'" + program.string() + "' uninstall").has_value()) << program;
+        const auto out = stdfs::path(program.string() + ".out");
+        ASSERT_TRUE(wait_for([&] { return stdfs::exists(out); })) << program;
+        const std::string env = read(out);
+        EXPECT_NE(env.find("HOME="), std::string::npos) << env;
+        EXPECT_EQ(env.find("feedface"), std::string::npos) << program;
+    }
+    unsetenv("DUSTWICK_WEB_TOKEN");
 }
 
 TEST(LinuxUninstaller, ExplainsWhatCannotBeStarted) {

@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 
+#include "lib/app_state.hpp"
+#include "systools/systools_commands.hpp"
 #include "testing/test_backend.hpp"
 
 namespace dw {
@@ -43,9 +45,26 @@ TEST(SystoolsCommands, ArgumentErrors) {
         ASSERT_FALSE(out.has_value()) << name;
         EXPECT_EQ(out.error(), error);
     }
-    // The test back end has no way to start programs: a plain failure, not a crash.
-    EXPECT_EQ(s.b.call("run_uninstaller", Json{{"command", "flatpak uninstall x"}}).error(),
-              "Starting programs is not available in this version of Dustwick.");
+}
+
+// run_uninstaller starts only an uninstall command the last listing returned; anything else is
+// refused before any program is looked for.
+TEST(SystoolsCommands, StartsOnlyAnUninstallerTheLastListingOffered) {
+    Backend s;
+    const std::string listed = "flatpak uninstall --user -y --noninteractive org.example.App";
+    auto run = [&](const std::string& command) { return s.b.call("run_uninstaller", Json{{"command", command}}); };
+    const std::string refused(kUnlistedUninstallerText);
+    EXPECT_EQ(run(listed).error(), refused);  // nothing listed yet
+    for (const char* unlisted : {"rm -rf ~", "/bin/sh -c 'id'", ""}) EXPECT_EQ(run(unlisted).error(), refused) << unlisted;
+
+    s.b.app->state()->listed_uninstall_commands.set({listed});  // as a listing holding that app leaves it
+    // Past the check: the test back end has no way to start programs, a plain failure.
+    EXPECT_EQ(run(listed).error(), "Starting programs is not available in this version of Dustwick.");
+    EXPECT_EQ(run(listed + " ").error(), refused);  // exactly as listed, nothing added
+
+    // A new listing replaces the old one: this machine lists no app with that command.
+    s.ok("list_apps");
+    EXPECT_EQ(run(listed).error(), refused);
 }
 
 TEST(SystoolsCommands, ListsAndSwitchesStartupItems) {

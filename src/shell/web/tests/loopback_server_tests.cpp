@@ -584,21 +584,16 @@ TEST(DustwickWebBinary, AnswersShellCommandsAndRestartsInPlace) {
         auto r = c.Post(path, token, "{}", "application/json");
         return r ? r->body : std::string("no answer");
     };
-    // The token is nowhere in the program's environment, nor in that of a program it starts;
-    // a program that dumps its environment stands in for an uninstaller.
-    const auto dumper = home.file_with("dump-env", "#!/bin/sh\nenv > \"$0.tmp\" && mv \"$0.tmp\" \"$0.out\"\n");
+    // The token is nowhere in the program's environment (the launcher's own test shows that the
+    // programs it starts never get it either). An uninstaller the listing did not offer is not
+    // started at all.
+    const auto dumper = home.file_with("dump-env", "#!/bin/sh\nenv > \"$0.out\"\n");
     std::filesystem::permissions(dumper, std::filesystem::perms::owner_all);
-    const auto dumped = std::filesystem::path(dumper.string() + ".out");
     auto token_stays_hidden = [&](const char* when) {
-        std::filesystem::remove(dumped);
         auto r = c.Post("/ipc/run_uninstaller", token, Json{{"command", dumper.string()}}.dump(), "application/json");
         ASSERT_TRUE(r) << when;
-        ASSERT_EQ(r->body, R"({"ok":null})") << when;
-        for (int i = 0; i < 500 && !std::filesystem::exists(dumped); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        const std::string child_env = dw::testing::read_file(dumped);
-        EXPECT_NE(child_env.find("HOME="), std::string::npos) << when << ": " << child_env;
-        EXPECT_EQ(child_env.find("feedface"), std::string::npos) << when << ": " << child_env;
+        EXPECT_NE(r->body.find("latest list"), std::string::npos) << when << ": " << r->body;
+        EXPECT_FALSE(std::filesystem::exists(dumper.string() + ".out")) << when;
         std::ifstream environ_file("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
         std::stringstream own_env;
         own_env << environ_file.rdbuf();
