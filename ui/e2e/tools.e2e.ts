@@ -141,7 +141,9 @@ describe('the system tools in Chromium against dustwick-web', () => {
     await shot(page, 'tools-03-settings-browser');
 
     // The same back end behind the desktop program's own window ("host=window") offers them all.
-    await page.goto(`${page.url()}&host=window`);
+    // The page took the token out of its address once read; the fragment may now be empty.
+    const shown = page.url();
+    await page.goto(shown.includes('#') ? `${shown}&host=window` : `${shown}#host=window`);
     await page.reload();
     await nav(page, 'Settings');
     await page.getByText('Run scheduled scans').waitFor();
