@@ -31,12 +31,17 @@ std::optional<std::string> ProcessEnvironment::get(std::string_view name) const 
 // values are the UTF-16 ones.
 std::string ProcessEnvironment::expand(std::string_view text) const {
     const std::u16string wide_text = dw::fs::utf16::from_utf8(text);
+    // The system call takes at most 32K characters each way; past that it cuts the text short,
+    // and the rule over the variables gives what it would have given.
+    constexpr std::size_t kSystemLimit = 32767;
+    if (wide_text.size() >= kSystemLimit) return Environment::expand(text);
     const auto* source = reinterpret_cast<const wchar_t*>(wide_text.c_str());
     std::vector<wchar_t> buffer(wide_text.size() + 256);
     for (int attempt = 0; attempt < 8; ++attempt) {
         // The count includes the terminating NUL; a larger count than the buffer asks for more room.
         const DWORD needed = ExpandEnvironmentStringsW(source, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (needed == 0) break;
+        if (needed > kSystemLimit) break;
         if (needed <= buffer.size()) {
             return dw::fs::utf16::to_utf8(
                 std::u16string_view(reinterpret_cast<const char16_t*>(buffer.data()), needed - 1));
