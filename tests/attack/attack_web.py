@@ -83,15 +83,7 @@ class Server:
         sock = self.connect(timeout)
         try:
             sock.sendall(request)
-            data = b''
-            while True:
-                try:
-                    chunk = sock.recv(65536)
-                except ConnectionResetError:
-                    break
-                if not chunk:
-                    break
-                data += chunk
+            data = read_until_closed(sock)
         finally:
             sock.close()
         return parse_response(data)
@@ -119,6 +111,20 @@ class Server:
     def list_folders(self, args, **kwargs):
         body = args if isinstance(args, bytes) else json.dumps(args).encode()
         return self.request('POST', '/shell/list-folders', body, **kwargs)
+
+
+def read_until_closed(sock):
+    """Everything the server sends until it closes the connection (or resets it, or goes quiet)."""
+    data = b''
+    try:
+        while True:
+            part = sock.recv(65536)
+            if not part:
+                break
+            data += part
+    except (ConnectionResetError, socket.timeout):
+        pass
+    return data
 
 
 def parse_response(data):
@@ -273,15 +279,7 @@ def bodies_over_the_cap(s):
             sock.sendall(b'0\r\n\r\n')
         except (BrokenPipeError, ConnectionResetError):
             pass
-        data = b''
-        try:
-            while True:
-                part = sock.recv(65536)
-                if not part:
-                    break
-                data += part
-        except ConnectionResetError:
-            pass
+        data = read_until_closed(sock)
     finally:
         sock.close()
     status, _, _ = parse_response(data)
@@ -483,16 +481,7 @@ def send_until_answered(sock, chunks, limit_bytes):
         sent += len(chunk)
         if select.select([sock], [], [], 0)[0] or sent >= limit_bytes:
             break
-    data = b''
-    try:
-        while True:
-            part = sock.recv(65536)
-            if not part:
-                break
-            data += part
-    except (ConnectionResetError, socket.timeout):
-        pass
-    return parse_response(data)
+    return parse_response(read_until_closed(sock))
 
 
 def idle_connections(s):
@@ -609,12 +598,7 @@ def second_listener(s):
                 sock.connect((address, s.port))
                 sock.sendall(('POST /ipc/get_settings HTTP/1.1\r\nHost: localhost:%d\r\nX-Dustwick-Token: %s\r\n'
                               'Connection: close\r\n\r\n' % (s.port, TOKEN)).encode())
-                data = b''
-                while True:
-                    part = sock.recv(65536)
-                    if not part:
-                        break
-                    data += part
+                data = read_until_closed(sock)
             finally:
                 sock.close()
             expect(parse_response(data)[0] == 200, 'a call at %s answered by the server' % address)
