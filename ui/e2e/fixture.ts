@@ -2,8 +2,9 @@
 // back end looks at lives under one root, with old files it must report,
 // recent ones it must leave out, and things beside them it must never touch.
 
-import { closeSync, mkdirSync, openSync, realpathSync, rmSync, symlinkSync, truncateSync, utimesSync, writeFileSync } from 'node:fs';
+import { closeSync, mkdirSync, openSync, symlinkSync, utimesSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
+import { makeAccount, sparseFile } from './account';
 
 /** One thing the scan should report, as the back end measures it. */
 export interface JunkItem {
@@ -46,35 +47,18 @@ const HOUR_AGO = (Date.now() - 3_600_000) / 1000;
 
 function write(path: string, bytes: number, opts: { recent?: boolean } = {}): void {
   mkdirSync(dirname(path), { recursive: true });
-  if (bytes > 1 << 20) {
-    // Large files are sized without being written: the back end goes by the
-    // length a file reports, and the disk stays free.
-    writeFileSync(path, '');
-    truncateSync(path, bytes);
-  } else {
-    writeFileSync(path, Buffer.alloc(bytes, 0x5a));
-  }
+  if (bytes > 1 << 20) sparseFile(path, bytes);
+  else writeFileSync(path, Buffer.alloc(bytes, 0x5a));
   // The back end leaves out what changed in the last ten minutes.
   if (!opts.recent) utimesSync(path, HOUR_AGO, HOUR_AGO);
 }
 
 export function makeFixture(where: string): Fixture {
-  rmSync(where, { recursive: true, force: true });
-  mkdirSync(where, { recursive: true });
-  const root = realpathSync(where);
-  const home = join(root, 'home');
-  const config = join(root, 'config');
-  const cache = join(root, 'cache');
-  const data = join(root, 'data');
-  const tmp = join(root, 'tmp');
+  const account = makeAccount(where, { userDirs: 'XDG_DESKTOP_DIR="$HOME/Desktop"\nXDG_DOWNLOAD_DIR="$HOME/Downloads"\n' });
+  const { home, cache, data, tmp, junk, untouchable } = account;
   const downloads = join(home, 'Downloads');
-  const sharedTemp = join(root, 'var-tmp');
-  const crashReports = join(root, 'var-crash');
-  for (const d of [home, config, cache, data, tmp, downloads, sharedTemp, crashReports]) mkdirSync(d, { recursive: true });
-  writeFileSync(join(config, 'user-dirs.dirs'), 'XDG_DESKTOP_DIR="$HOME/Desktop"\nXDG_DOWNLOAD_DIR="$HOME/Downloads"\n');
+  mkdirSync(downloads);
 
-  const junk: JunkItem[] = [];
-  const untouchable: string[] = [];
   // A cache's entries are named with the program that owns the cache.
   const nameOf = (path: string, owner?: string) => {
     const base = path.slice(path.lastIndexOf('/') + 1);
@@ -153,21 +137,7 @@ export function makeFixture(where: string): Fixture {
   keep(join(downloads, 'bundle.crdownload/inner.bin'), 1_000);
   keep(join(downloads, 'movie.part'), 5_000, { recent: true });
 
-  return {
-    root,
-    env: {
-      HOME: home,
-      XDG_CONFIG_HOME: config,
-      XDG_CACHE_HOME: cache,
-      XDG_DATA_HOME: data,
-      TMPDIR: tmp,
-    },
-    sharedTemp,
-    crashReports,
-    trash: join(data, 'Trash'),
-    junk,
-    untouchable,
-  };
+  return account;
 }
 
 /** Whether a path lies strictly below the fixture's root. */

@@ -2,9 +2,9 @@
 // home with nothing for the junk scan, and under it the trees the two folder
 // scans look through, with things beside them they must never touch.
 
-import { mkdirSync, realpathSync, rmSync, truncateSync, utimesSync, writeFileSync } from 'node:fs';
+import { mkdirSync, utimesSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import type { Fixture } from './fixture';
+import { makeAccount, sparseFile, type Account } from './account';
 
 const MiB = 1_048_576;
 const DAY_S = 86_400;
@@ -23,45 +23,23 @@ export interface DupSet {
   paths: string[];
 }
 
-export interface FolderFixture extends Fixture {
-  home: string;
+export interface FolderFixture extends Account {
   /** A folder whose name is not UTF-8: the chooser lists it as one it cannot open. */
   unnameable: string;
 }
 
 /** A home folder and the XDG folders beside it, empty; `extra` fills it. */
 export function makeHome(where: string): FolderFixture {
-  rmSync(where, { recursive: true, force: true });
-  mkdirSync(where, { recursive: true });
-  const root = realpathSync(where);
-  const dir = (name: string) => {
-    const path = join(root, name);
-    mkdirSync(path, { recursive: true });
-    return path;
-  };
-  const home = dir('home');
-  const config = dir('config');
-  writeFileSync(join(config, 'user-dirs.dirs'), 'XDG_DOWNLOAD_DIR="$HOME/Downloads"\n');
+  const account = makeAccount(where, { userDirs: 'XDG_DOWNLOAD_DIR="$HOME/Downloads"\n' });
+  const { home } = account;
   const unnameable = join(home, 'caf\ufffd');
   mkdirSync(Buffer.concat([Buffer.from(`${home}/caf`), Buffer.from([0xe9])]));
   mkdirSync(join(home, '.cache'));
-  return {
-    root,
-    home,
-    unnameable,
-    env: { HOME: home, XDG_CONFIG_HOME: config, XDG_CACHE_HOME: dir('cache'), XDG_DATA_HOME: dir('data'), TMPDIR: dir('tmp') },
-    sharedTemp: dir('var-tmp'),
-    crashReports: dir('var-crash'),
-    trash: join(root, 'data', 'Trash'),
-    junk: [],
-    untouchable: [],
-  };
+  return { ...account, unnameable };
 }
 
 function sparse(path: string, bytes: number, daysAgo: number) {
-  writeFileSync(path, '');
-  // Sized without being written: the scan goes by the length a file reports.
-  truncateSync(path, bytes);
+  sparseFile(path, bytes);
   const t = Date.now() / 1000 - daysAgo * DAY_S - 3600;
   utimesSync(path, t, t);
 }

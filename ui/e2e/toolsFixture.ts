@@ -5,13 +5,13 @@
 // one root, so nothing of the machine's own shows or can be changed.
 
 import { execFileSync } from 'node:child_process';
-import { copyFileSync, mkdirSync, realpathSync, rmSync, symlinkSync, truncateSync, utimesSync, writeFileSync } from 'node:fs';
+import { copyFileSync, mkdirSync, symlinkSync, utimesSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
-import type { Fixture } from './fixture';
+import { makeAccount, sparseFile, type Account } from './account';
 
 export const FLATPAK_ID = 'org.dustwick.Hello';
 
-export interface ToolsFixture extends Fixture {
+export interface ToolsFixture extends Account {
   /** The user's autostart folder and the entries in it. */
   autostart: string;
   disabledFolder: string;
@@ -41,8 +41,8 @@ function write(path: string, text: string, daysAgo = 0): void {
 }
 
 function sized(path: string, bytes: number, daysAgo: number): void {
-  write(path, '', daysAgo);
-  truncateSync(path, bytes);
+  mkdirSync(dirname(path), { recursive: true });
+  sparseFile(path, bytes);
   const t = Date.now() / 1000 - daysAgo * DAY;
   utimesSync(path, t, t);
 }
@@ -85,18 +85,10 @@ function buildFlatpak(root: string, env: NodeJS.ProcessEnv): void {
 
 /** With `flatpak`, also a Flatpak installation holding the application (a second or so to build). */
 export function makeToolsFixture(where: string, { flatpak = false } = {}): ToolsFixture {
-  rmSync(where, { recursive: true, force: true });
-  mkdirSync(where, { recursive: true });
-  const root = realpathSync(where);
-  const home = join(root, 'home');
-  const config = join(root, 'config');
+  const account = makeAccount(where);
+  const { root, home, config, data } = account;
   const systemConfig = join(root, 'etc-xdg');
-  const data = join(root, 'data');
-  const cache = join(root, 'cache');
-  const tmp = join(root, 'tmp');
-  const sharedTemp = join(root, 'var-tmp');
-  const crashReports = join(root, 'var-crash');
-  for (const d of [home, config, systemConfig, data, cache, tmp, sharedTemp, crashReports]) mkdirSync(d, { recursive: true });
+  mkdirSync(systemConfig);
 
   const autostart = join(config, 'autostart');
   const notes = join(autostart, 'notes.desktop');
@@ -123,12 +115,8 @@ export function makeToolsFixture(where: string, { flatpak = false } = {}): Tools
   sized(join(flatpakData, 'cache/thumbnails.db'), 5_242_880, 3);
 
   const env: Record<string, string> = {
-    HOME: home,
-    XDG_CONFIG_HOME: config,
+    ...account.env,
     XDG_CONFIG_DIRS: systemConfig,
-    XDG_CACHE_HOME: cache,
-    XDG_DATA_HOME: data,
-    TMPDIR: tmp,
     // Flatpak and libflatpak read these: the machine's own installations stay out of sight.
     FLATPAK_USER_DIR: join(root, 'flatpak-user'),
     FLATPAK_SYSTEM_DIR: join(root, 'flatpak-system'),
@@ -137,12 +125,8 @@ export function makeToolsFixture(where: string, { flatpak = false } = {}): Tools
   if (flatpak) buildFlatpak(join(root, 'flatpak-build'), { PATH: process.env.PATH ?? '/usr/bin:/bin', ...env });
 
   return {
-    root,
+    ...account,
     env,
-    sharedTemp,
-    crashReports,
-    trash: join(data, 'Trash'),
-    junk: [],
     untouchable: [systemEntry, otherAppImage],
     autostart,
     disabledFolder: join(autostart, '.dustwick-disabled'),

@@ -2,19 +2,11 @@ import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { App } from './App';
 import { BackendProvider } from './bridge/BackendContext';
-import type { Settings } from './bridge/records';
-import { category, dupReport, entry, FakeBackend, junkReport, largeFile, largeReport } from './testing/fakeBackend';
+import type { JunkReport, Settings } from './bridge/records';
+import { category, DEFAULT_SETTINGS, dupReport, entry, FakeBackend, junkReport, largeFile, largeReport } from './testing/fakeBackend';
 
-const SETTINGS: Settings = {
-  scheduleEnabled: false,
-  intervalHours: 168,
-  thresholdBytes: 2147483648,
-  launchAtLogin: false,
-  minimiseToTray: true,
-  defaultCleanMode: 'trash',
-  telemetryEnabled: true,
-  autoCheckUpdates: false,
-};
+// No update checks unless a test asks for them.
+const SETTINGS: Settings = { ...DEFAULT_SETTINGS, autoCheckUpdates: false };
 
 function start(chooser: 'shell' | 'page' = 'shell', host: ConstructorParameters<typeof FakeBackend>[1] = {}) {
   const fake = new FakeBackend(chooser, host);
@@ -29,9 +21,24 @@ function start(chooser: 'shell' | 'page' = 'shell', host: ConstructorParameters<
 const settle = (call: { resolve(v: unknown): void }, value: unknown) => act(async () => call.resolve(value));
 const fail = (call: { reject(v: unknown): void }, reason: unknown) => act(async () => call.reject(reason));
 const heading = () => screen.getAllByRole('heading')[0].textContent;
-const navTo = (label: string) => fireEvent.click(screen.getByRole('button', { name: label }));
+const button = (name: string) => screen.getByRole('button', { name });
+const navTo = (label: string) => fireEvent.click(button(label));
 
 const REPORT = junkReport([category('Caches', [entry('/c/a', 4096)], { defaultSelected: true })]);
+const ONE_REMOVED = { freedBytes: 4096, deletedCount: 1, failedCount: 0 };
+
+/** Opens the Disk Cleaner and scans; the scan finds `report`. */
+async function showJunk(fake: FakeBackend, report: JunkReport = REPORT) {
+  navTo('Disk Cleaner');
+  fireEvent.click(button('Scan this device'));
+  await settle(fake.last('scanJunk'), report);
+}
+
+/** Cleans the shown report's selection, the way the dialog's button `choice` says. */
+function cleanSelected(choice = 'Move to Trash or Recycle Bin') {
+  fireEvent.click(button('Clean'));
+  fireEvent.click(button(choice));
+}
 
 afterEach(() => {
   vi.useRealTimers();
@@ -102,11 +109,9 @@ describe('frame', () => {
 
   it('keeps the earlier report when a scan fails, and hides it while another tool scans', async () => {
     const { fake } = start();
-    navTo('Disk Cleaner');
-    fireEvent.click(screen.getByRole('button', { name: 'Scan this device' }));
-    await settle(fake.last('scanJunk'), REPORT);
+    await showJunk(fake);
 
-    fireEvent.click(screen.getByRole('button', { name: 'Scan again' }));
+    fireEvent.click(button('Scan again'));
     expect(screen.getByRole('button', { name: 'Stop' })).toBeTruthy();
     await fail(fake.last('scanJunk'), 'operation cancelled');
     expect(screen.getByRole('img', { name: 'Breakdown: 4.00 KB' })).toBeTruthy();
@@ -121,12 +126,9 @@ describe('frame', () => {
   it('hands a finished clean to the summary and drops the report it came from, wherever the user went', async () => {
     const { fake } = start();
     await settle(fake.last('getSettings'), { ...SETTINGS, defaultCleanMode: 'permanent' });
-    navTo('Disk Cleaner');
-    fireEvent.click(screen.getByRole('button', { name: 'Scan this device' }));
-    await settle(fake.last('scanJunk'), REPORT);
+    await showJunk(fake);
 
-    fireEvent.click(screen.getByRole('button', { name: 'Clean' }));
-    fireEvent.click(screen.getByRole('button', { name: 'Delete permanently' }));
+    cleanSelected('Delete permanently');
     const clean = fake.last('cleanFiles');
     expect(clean.args.slice(0, 3)).toEqual([['/c/a'], 'permanent', 'junk']);
 
@@ -139,7 +141,7 @@ describe('frame', () => {
     expect(screen.queryByRole('button', { name: 'Clean' })).toBeNull();
     expect(fake.callsOf('cleanFiles')).toHaveLength(1);
     navTo('Startup Items');
-    await settle(fake.last('cleanFiles'), { freedBytes: 4096, deletedCount: 1, failedCount: 0 });
+    await settle(fake.last('cleanFiles'), ONE_REMOVED);
     expect(screen.getByRole('heading', { name: 'Cleaning complete' })).toBeTruthy();
     expect(screen.getByText(/You've freed/).textContent).toBe("You've freed 4.00 KB of space");
 
@@ -151,11 +153,8 @@ describe('frame', () => {
 
   it('keeps a newer report that replaced the cleaned one while the clean ran', async () => {
     const { fake } = start();
-    navTo('Disk Cleaner');
-    fireEvent.click(screen.getByRole('button', { name: 'Scan this device' }));
-    await settle(fake.last('scanJunk'), REPORT);
-    fireEvent.click(screen.getByRole('button', { name: 'Clean' }));
-    fireEvent.click(screen.getByRole('button', { name: 'Move to Trash or Recycle Bin' }));
+    await showJunk(fake);
+    cleanSelected();
 
     act(() => fake.emit('tray-scan-requested'));
     const newer = junkReport([category('Logs', [entry('/l/new.log', 2048)], { defaultSelected: true })]);
@@ -163,7 +162,7 @@ describe('frame', () => {
     // The clean of the older report still runs: the newer one cannot be cleaned beside it.
     expect(screen.getByRole('progressbar', { name: 'Cleaning' })).toBeTruthy();
 
-    await settle(fake.last('cleanFiles'), { freedBytes: 4096, deletedCount: 1, failedCount: 0 });
+    await settle(fake.last('cleanFiles'), ONE_REMOVED);
     expect(screen.getByRole('heading', { name: 'Cleaning complete' })).toBeTruthy();
     navTo('Disk Cleaner');
     expect(screen.getByRole('img', { name: 'Breakdown: 2.00 KB' })).toBeTruthy();
@@ -172,12 +171,9 @@ describe('frame', () => {
 
   it('closes a shown summary when a scan starts from the tray', async () => {
     const { fake } = start();
-    navTo('Disk Cleaner');
-    fireEvent.click(screen.getByRole('button', { name: 'Scan this device' }));
-    await settle(fake.last('scanJunk'), REPORT);
-    fireEvent.click(screen.getByRole('button', { name: 'Clean' }));
-    fireEvent.click(screen.getByRole('button', { name: 'Move to Trash or Recycle Bin' }));
-    await settle(fake.last('cleanFiles'), { freedBytes: 4096, deletedCount: 1, failedCount: 0 });
+    await showJunk(fake);
+    cleanSelected();
+    await settle(fake.last('cleanFiles'), ONE_REMOVED);
     expect(screen.getByRole('heading', { name: 'Cleaning complete' })).toBeTruthy();
 
     act(() => fake.emit('tray-scan-requested'));
@@ -187,9 +183,7 @@ describe('frame', () => {
 
   it('discards a screen’s inner state when it is left, but keeps it when it is chosen again', async () => {
     const { fake } = start();
-    navTo('Disk Cleaner');
-    fireEvent.click(screen.getByRole('button', { name: 'Scan this device' }));
-    await settle(fake.last('scanJunk'), REPORT);
+    await showJunk(fake);
     fireEvent.click(screen.getByRole('checkbox', { name: 'Select Caches' }));
     fireEvent.click(screen.getByRole('button', { name: 'Caches' }));
 
@@ -205,7 +199,6 @@ describe('frame', () => {
 });
 
 describe('the folder tools', () => {
-  const button = (name: string) => screen.getByRole('button', { name });
   const status = () => document.querySelector('.scan-path')?.textContent;
   const DUPS = dupReport([{ bytesEach: 4096, paths: ['/home/u/a.jpg', '/home/u/copy/a.jpg'] }]);
 
@@ -337,8 +330,7 @@ describe('the folder tools', () => {
     const big = largeReport([largeFile('/data/a.iso', 60 * 1_048_576), largeFile('/data/b.iso', 70 * 1_048_576)]);
     await settle(fake.last('scanLargeFiles'), big);
     fireEvent.click(button('Select all shown'));
-    fireEvent.click(button('Clean'));
-    fireEvent.click(button('Move to Trash or Recycle Bin'));
+    cleanSelected();
     expect(fake.last('cleanFiles').args.slice(0, 3)).toEqual([['/data/a.iso', '/data/b.iso'], 'trash', 'largeFiles']);
 
     navTo('Startup Items');
@@ -363,10 +355,9 @@ describe('the folder tools', () => {
     act(() => fake.drop('/home/u'));
     await settle(fake.last('scanDuplicates'), DUPS);
     fireEvent.click(button('Auto-select copies'));
-    fireEvent.click(button('Clean'));
-    fireEvent.click(button('Move to Trash or Recycle Bin'));
+    cleanSelected();
     expect(fake.last('cleanFiles').args.slice(0, 3)).toEqual([['/home/u/copy/a.jpg'], 'trash', 'duplicates']);
-    await settle(fake.last('cleanFiles'), { freedBytes: 4096, deletedCount: 1, failedCount: 0 });
+    await settle(fake.last('cleanFiles'), ONE_REMOVED);
     expect(screen.getByRole('heading', { name: 'Cleaning complete' })).toBeTruthy();
     navTo('Duplicate Finder');
     expect(button('Choose folder…')).toBeTruthy();
@@ -375,7 +366,6 @@ describe('the folder tools', () => {
 
 describe('reports and the folders the back end allows', () => {
   const DUPS = dupReport([{ bytesEach: 4096, paths: ['/home/u/a.jpg', '/home/u/copy/a.jpg'] }], { root: '/home/u' });
-  const button = (name: string) => screen.getByRole('button', { name });
 
   // A new folder scan makes its folder the only one its tool may clean in: a stopped scan must
   // not bring back a report of another folder, whose clean would then fail for every path.
@@ -406,11 +396,8 @@ describe('reports and the folders the back end allows', () => {
 
 describe('the end of a clean', () => {
   async function cleanJunk(fake: FakeBackend) {
-    navTo('Disk Cleaner');
-    fireEvent.click(screen.getByRole('button', { name: 'Scan this device' }));
-    await settle(fake.last('scanJunk'), junkReport([category('Caches', [entry('/c/a', 4096), entry('/c/b', 4096)], { defaultSelected: true })]));
-    fireEvent.click(screen.getByRole('button', { name: 'Clean' }));
-    fireEvent.click(screen.getByRole('button', { name: 'Move to Trash or Recycle Bin' }));
+    await showJunk(fake, junkReport([category('Caches', [entry('/c/a', 4096), entry('/c/b', 4096)], { defaultSelected: true })]));
+    cleanSelected();
     return fake.last('cleanFiles');
   }
 
@@ -438,12 +425,9 @@ describe('the end of a clean', () => {
   it('names the bin as the back end’s system does', async () => {
     const { fake } = start();
     await settle(fake.last('hostSystem'), 'linux');
-    navTo('Disk Cleaner');
-    fireEvent.click(screen.getByRole('button', { name: 'Scan this device' }));
-    await settle(fake.last('scanJunk'), REPORT);
-    fireEvent.click(screen.getByRole('button', { name: 'Clean' }));
-    fireEvent.click(screen.getByRole('button', { name: 'Move to Trash' }));
-    await settle(fake.last('cleanFiles'), { freedBytes: 4096, deletedCount: 1, failedCount: 0 });
+    await showJunk(fake);
+    cleanSelected('Move to Trash');
+    await settle(fake.last('cleanFiles'), ONE_REMOVED);
     expect(screen.getByText(/You've sent/).textContent).toBe("You've sent 4.00 KB to the Trash");
   });
 });

@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { DEFAULT_SETTINGS } from '../testing/fakeBackend';
 import { createBackend, downloadPercents } from './backend';
 import type { DropHandler, ShellServices, Transport } from './transport';
 
@@ -46,17 +47,6 @@ class FakeTransport implements Transport {
   }
 }
 
-const settings = {
-  scheduleEnabled: false,
-  intervalHours: 168,
-  thresholdBytes: 2147483648,
-  launchAtLogin: false,
-  minimiseToTray: true,
-  defaultCleanMode: 'trash',
-  telemetryEnabled: true,
-  autoCheckUpdates: true,
-};
-
 describe('backend client', () => {
   it('sends each command with exactly the argument keys of the command table', () => {
     const t = new FakeTransport();
@@ -79,7 +69,7 @@ describe('backend client', () => {
       [() => b.canSelfUpdate(), 'can_self_update', {}],
       [() => b.prepareUninstall(), 'prepare_uninstall', {}],
       [() => b.getSettings(), 'get_settings', {}],
-      [() => b.saveSettings(settings), 'save_settings', { newSettings: settings }],
+      [() => b.saveSettings(DEFAULT_SETTINGS), 'save_settings', { newSettings: DEFAULT_SETTINGS }],
     ];
     for (const [invoke, command, args] of cases) {
       invoke();

@@ -11,6 +11,7 @@ import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { EventSource } from 'eventsource';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { DEFAULT_SETTINGS } from '../testing/fakeBackend';
 import { createBackend } from './backend';
 import { createLoopbackTransport, hostedInWindow, tokenFromFragment } from './loopbackTransport';
 import type { Transport } from './transport';
@@ -20,16 +21,7 @@ const BUILD = process.env.BUILD_DIR ?? fileURLToPath(new URL('../../../build', i
 const SHELL = process.env.DW_WEB_SHELL ?? join(BUILD, 'src/shell/dustwick-web');
 
 // The defaults, with usage events off: a test never sends any.
-const SETTINGS = {
-  scheduleEnabled: false,
-  intervalHours: 168,
-  thresholdBytes: 2147483648,
-  launchAtLogin: false,
-  minimiseToTray: true,
-  defaultCleanMode: 'trash',
-  telemetryEnabled: false,
-  autoCheckUpdates: true,
-};
+const SETTINGS = { ...DEFAULT_SETTINGS, telemetryEnabled: false };
 
 interface RunningShell {
   origin: string;

@@ -1,21 +1,8 @@
 import { useBackend } from '../../bridge/BackendContext';
-import { ScanLauncher } from '../../components/ScanLauncher';
-import type { ScanSlot } from '../../frame/scanSlot';
-import type { PickFolder } from '../../frame/useFolderPicker';
-import { useDropNote, type FolderDropProps } from '../../frame/folderDrop';
+import { FolderLauncher, type FolderLauncherProps } from '../folderReport/FolderLauncher';
 
-interface DuplicateLauncherProps extends FolderDropProps {
-  slot: ScanSlot;
-  pickFolder: PickFolder;
-  /** The frame's start procedure; it ignores an empty folder and a busy slot. */
-  onStart: (root: string | null) => void;
-  onCancel: () => void;
-}
-
-export function DuplicateLauncher({ slot, pickFolder, onStart, onCancel, dragOver, onDragState }: DuplicateLauncherProps) {
-  const drop = useDropNote();
+export function DuplicateLauncher({ slot, pickFolder, onStart, ...card }: FolderLauncherProps) {
   const droppable = useBackend().folderDropsArrive;
-  const running = slot.kind === 'dup';
 
   // A dialog closed without a choice starts nothing.
   const choose = () => {
@@ -23,7 +10,8 @@ export function DuplicateLauncher({ slot, pickFolder, onStart, onCancel, dragOve
   };
 
   return (
-    <ScanLauncher
+    <FolderLauncher
+      {...card}
       title="Duplicate Finder"
       icon="duplicates"
       description={
@@ -32,16 +20,8 @@ export function DuplicateLauncher({ slot, pickFolder, onStart, onCancel, dragOve
           Find <b>duplicate files</b> in a folder. {droppable ? 'Drop one here or choose it below.' : 'Choose one below.'}
         </>
       }
-      progress={running ? 'indeterminate' : null}
-      statusLine={running ? slot.label : ''}
-      actionLabel="Choose folder…"
-      onAction={choose}
-      onCancel={onCancel}
-      droppable={droppable}
-      dragOver={dragOver}
-      onDragState={onDragState}
-      onDrop={drop.onDrop}
-      note={drop.note}
+      status={slot.kind === 'dup' ? slot.label : null}
+      onChoose={choose}
     />
   );
 }

@@ -1,31 +1,14 @@
-import { fireEvent, render, screen } from '@testing-library/react';
-import { describe, expect, it, vi } from 'vitest';
-import { BackendProvider } from '../../bridge/BackendContext';
+import { fireEvent, screen } from '@testing-library/react';
+import { describe, expect, it } from 'vitest';
 import type { DuplicateReport } from '../../bridge/records';
-import type { CleanProgress } from '../../frame/useCleanRuns';
-import { dupReport, FakeBackend } from '../../testing/fakeBackend';
+import { dupReport } from '../../testing/fakeBackend';
+import { box, MiB, selectedNote, showFolderResults } from '../../testing/folderResults';
 import { DuplicateResults } from './DuplicateResults';
 
-const MiB = 1_048_576;
-
-function show(report: DuplicateReport) {
-  const fake = new FakeBackend();
-  const onClean = vi.fn();
-  const onDropReport = vi.fn();
-  const view = (cleaning: CleanProgress | null) => (
-    <BackendProvider value={fake.client}>
-      <DuplicateResults report={report} defaultMode="permanent" cleaning={cleaning} onClean={onClean} onDropReport={onDropReport} />
-    </BackendProvider>
-  );
-  const { rerender } = render(view(null));
-  return { onClean, onDropReport, cleaning: (c: CleanProgress | null) => rerender(view(c)) };
-}
-
-const box = (path: string) => screen.getByRole('checkbox', { name: `Select ${path}` });
+const show = (report: DuplicateReport) => showFolderResults(DuplicateResults, report, 'permanent');
 const ticks = () => screen.getAllByRole('checkbox').map((b) => b.getAttribute('aria-checked') === 'true');
 const keeps = () => [...document.querySelectorAll('.dup-path')].map((row) => row.querySelector('.keep-tag') !== null);
 const summary = () => document.querySelector('.dup-summary')!.textContent;
-const selectedNote = () => screen.getByText('Selected:').textContent;
 const cleanButton = () => screen.getByRole('button', { name: 'Clean' }) as HTMLButtonElement;
 
 const REPORT = dupReport(

@@ -1,30 +1,13 @@
-import { fireEvent, render, screen, within } from '@testing-library/react';
-import { describe, expect, it, vi } from 'vitest';
-import { BackendProvider } from '../../bridge/BackendContext';
+import { fireEvent, screen, within } from '@testing-library/react';
+import { describe, expect, it } from 'vitest';
 import type { LargeFilesReport } from '../../bridge/records';
-import type { CleanProgress } from '../../frame/useCleanRuns';
-import { FakeBackend, largeFile, largeReport } from '../../testing/fakeBackend';
+import { largeFile, largeReport } from '../../testing/fakeBackend';
+import { box, MiB, selectedNote, showFolderResults } from '../../testing/folderResults';
 import { LargeFileResults } from './LargeFileResults';
 
-const MiB = 1_048_576;
-
-function show(report: LargeFilesReport) {
-  const fake = new FakeBackend();
-  const onClean = vi.fn();
-  const onDropReport = vi.fn();
-  const view = (cleaning: CleanProgress | null) => (
-    <BackendProvider value={fake.client}>
-      <LargeFileResults report={report} defaultMode="trash" cleaning={cleaning} onClean={onClean} onDropReport={onDropReport} />
-    </BackendProvider>
-  );
-  const { rerender } = render(view(null));
-  return { onClean, onDropReport, cleaning: (c: CleanProgress | null) => rerender(view(c)) };
-}
-
+const show = (report: LargeFilesReport) => showFolderResults(LargeFileResults, report, 'trash');
 const chip = (text: string | RegExp) => screen.getByRole('button', { name: text });
-const box = (name: string) => screen.getByRole('checkbox', { name: `Select ${name}` });
 const rowNames = () => [...document.querySelectorAll('.file-row .file-name')].map((e) => e.textContent);
-const selectedNote = () => screen.getByText('Selected:').textContent;
 
 const REPORT = largeReport(
   [
