@@ -167,7 +167,7 @@ private:
     }
 
 #ifdef DUSTWICK_WEBVIEW2
-    Expected<std::unique_ptr<PageWindow>, std::string> make_webview_window(const WebViewRuntime& runtime) {
+    Expected<std::unique_ptr<WebViewWindow>, std::string> make_webview_window(const WebViewRuntime& runtime) {
         auto data = local_data_dir(platform_.folders());
         if (!data) return fail(std::string("the local application-data folder is unknown"));
         WebViewWindow::Wiring wiring;
@@ -180,9 +180,7 @@ private:
         wiring.links = platform_.services().links;
         wiring.close_requested = [this] { on_close_requested(); };
         wiring.failed = [this](const std::string& reason) { on_webview_failed(reason); };
-        auto window = WebViewWindow::create(runtime, *data / std::string(kWebViewDataFolder), std::move(wiring));
-        if (!window) return fail(std::move(window).error());
-        return std::unique_ptr<PageWindow>(std::move(*window));
+        return WebViewWindow::create(runtime, *data / std::string(kWebViewDataFolder), std::move(wiring));
     }
 
     // The view could not be made after all, or its browser ended: the page goes outside.

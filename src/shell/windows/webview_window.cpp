@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fs/utf16.hpp"
+#include "fs/windows/system_error.hpp"
 #include "shell/assets/page_assets.hpp"
 #include "shell/windows/dropped_files.hpp"
 #include "shell/windows/page_address.hpp"
@@ -141,8 +142,10 @@ Expected<std::unique_ptr<WebViewWindow>, std::string> WebViewWindow::create(cons
     HWND window = CreateWindowExW(kExStyle, kWindowClass, kTitle, kStyle, place.left, place.top,
                                   place.right - place.left, place.bottom - place.top, nullptr, nullptr,
                                   GetModuleHandleW(nullptr), self.get());
-    if (!window) return fail(std::string("the window could not be made"));
-    self->window_ = window;
+    if (!window) {
+        self->window_ = nullptr;
+        return fail("the window could not be made: " + fs::windows_impl::last_error_text());
+    }
     self->big_icon_ = make_app_icon(GetSystemMetrics(SM_CXICON));
     self->small_icon_ = make_app_icon(GetSystemMetrics(SM_CXSMICON));
     if (self->big_icon_) SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(self->big_icon_.get()));
@@ -182,13 +185,14 @@ void WebViewWindow::on_controller(HRESULT result, ICoreWebView2Controller* contr
     if (auto ready = set_up_view(); !ready) report_failure(ready.error());
 }
 
-// One event handler of the view, calling a member while the window lives.
-#define DW_VIEW_HANDLER(Interface, Sender, Args, member)                                               \
-    make_handler<Interface>(IID_##Interface, [weak = std::weak_ptr<WebViewWindow*>(self_)](            \
-                                                 Sender*, Args* args) -> HRESULT {                     \
-        if (auto self = weak.lock(); self && *self && args) return (*self)->member(args);              \
-        return S_OK;                                                                                   \
-    })
+template <typename Interface, typename Sender, typename Args>
+ComRef<Interface> WebViewWindow::view_handler(const IID& iid, HRESULT (WebViewWindow::*member)(Args*)) {
+    std::weak_ptr<WebViewWindow*> weak = self_;
+    return make_handler<Interface>(iid, [weak, member](Sender*, Args* args) -> HRESULT {
+        if (auto self = weak.lock(); self && *self && args) return ((*self)->*member)(args);
+        return S_OK;
+    });
+}
 
 Expected<void, std::string> WebViewWindow::set_up_view() {
     auto failed = [](const char* what, HRESULT result) {
@@ -222,37 +226,30 @@ Expected<void, std::string> WebViewWindow::set_up_view() {
     const std::wstring filter = wide_of(kPageRequestFilter);
     result = view_->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
     if (FAILED(result)) return failed("page requests", result);
-    result = view_->add_WebResourceRequested(
-        DW_VIEW_HANDLER(ICoreWebView2WebResourceRequestedEventHandler, ICoreWebView2,
-                        ICoreWebView2WebResourceRequestedEventArgs, on_resource_requested)
-            .get(),
-        &token);
+    auto requests = view_handler<ICoreWebView2WebResourceRequestedEventHandler, ICoreWebView2>(
+        IID_ICoreWebView2WebResourceRequestedEventHandler, &WebViewWindow::on_resource_requested);
+    result = view_->add_WebResourceRequested(requests.get(), &token);
     if (FAILED(result)) return failed("page requests", result);
-    auto navigation = DW_VIEW_HANDLER(ICoreWebView2NavigationStartingEventHandler, ICoreWebView2,
-                                      ICoreWebView2NavigationStartingEventArgs, on_navigation);
+    auto navigation = view_handler<ICoreWebView2NavigationStartingEventHandler, ICoreWebView2>(
+        IID_ICoreWebView2NavigationStartingEventHandler, &WebViewWindow::on_navigation);
     if (FAILED(result = view_->add_NavigationStarting(navigation.get(), &token))) return failed("navigation", result);
     if (FAILED(result = view_->add_FrameNavigationStarting(navigation.get(), &token)))
         return failed("navigation", result);
-    result = view_->add_NewWindowRequested(DW_VIEW_HANDLER(ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2,
-                                                           ICoreWebView2NewWindowRequestedEventArgs, on_new_window)
-                                               .get(),
-                                           &token);
+    auto new_windows = view_handler<ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2>(
+        IID_ICoreWebView2NewWindowRequestedEventHandler, &WebViewWindow::on_new_window);
+    result = view_->add_NewWindowRequested(new_windows.get(), &token);
     if (FAILED(result)) return failed("new windows", result);
-    result = view_->add_WebMessageReceived(DW_VIEW_HANDLER(ICoreWebView2WebMessageReceivedEventHandler, ICoreWebView2,
-                                                           ICoreWebView2WebMessageReceivedEventArgs, on_message)
-                                               .get(),
-                                           &token);
+    auto messages = view_handler<ICoreWebView2WebMessageReceivedEventHandler, ICoreWebView2>(
+        IID_ICoreWebView2WebMessageReceivedEventHandler, &WebViewWindow::on_message);
+    result = view_->add_WebMessageReceived(messages.get(), &token);
     if (FAILED(result)) return failed("messages", result);
-    result = view_->add_ProcessFailed(DW_VIEW_HANDLER(ICoreWebView2ProcessFailedEventHandler, ICoreWebView2,
-                                                      ICoreWebView2ProcessFailedEventArgs, on_process_failed)
-                                          .get(),
-                                      &token);
+    auto process_ends = view_handler<ICoreWebView2ProcessFailedEventHandler, ICoreWebView2>(
+        IID_ICoreWebView2ProcessFailedEventHandler, &WebViewWindow::on_process_failed);
+    result = view_->add_ProcessFailed(process_ends.get(), &token);
     if (FAILED(result)) return failed("process ends", result);
-    result = controller_->add_AcceleratorKeyPressed(
-        DW_VIEW_HANDLER(ICoreWebView2AcceleratorKeyPressedEventHandler, ICoreWebView2Controller,
-                        ICoreWebView2AcceleratorKeyPressedEventArgs, on_key)
-            .get(),
-        &token);
+    auto keys = view_handler<ICoreWebView2AcceleratorKeyPressedEventHandler, ICoreWebView2Controller>(
+        IID_ICoreWebView2AcceleratorKeyPressedEventHandler, &WebViewWindow::on_key);
+    result = controller_->add_AcceleratorKeyPressed(keys.get(), &token);
     if (FAILED(result)) return failed("keys", result);
 
     // The view's messages reach the page only once it is shown: the channel is connected first,
@@ -266,8 +263,6 @@ Expected<void, std::string> WebViewWindow::set_up_view() {
     if (GetForegroundWindow() == window_) focus_view();
     return {};
 }
-
-#undef DW_VIEW_HANDLER
 
 void WebViewWindow::report_failure(const std::string& reason) {
     if (failed_) return;
@@ -429,8 +424,10 @@ void WebViewWindow::close() {
 
 LRESULT CALLBACK WebViewWindow::window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_NCCREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTW*>(lparam);
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        // From here on, so the window's size limits count while it is being made.
+        auto* self = static_cast<WebViewWindow*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+        self->window_ = window;
     }
     auto* self = reinterpret_cast<WebViewWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (!self || self->window_ != window) return DefWindowProcW(window, message, wparam, lparam);

@@ -77,6 +77,9 @@ private:
     void focus_view();
     void send(const std::string& message);
 
+    // A handler of one of the view's events that calls `member` while the window lives.
+    template <typename Interface, typename Sender, typename Args>
+    ComRef<Interface> view_handler(const IID& iid, HRESULT (WebViewWindow::*member)(Args*));
     HRESULT on_resource_requested(ICoreWebView2WebResourceRequestedEventArgs* args);
     HRESULT on_navigation(ICoreWebView2NavigationStartingEventArgs* args);
     HRESULT on_new_window(ICoreWebView2NewWindowRequestedEventArgs* args);
