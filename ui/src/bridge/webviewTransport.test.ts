@@ -113,7 +113,7 @@ describe('WebView2 window transport', () => {
     expect(b.folderDropsArrive).toBe(true);
   });
 
-  it('says a drop cannot be told where the view lacks the files channel', () => {
+  it('leaves a drop alone where the view cannot carry files to the window', () => {
     const { win, posted, drop } = webviewWindow({ withObjects: false });
     createWebViewTransport(win);
     expect(() => drop([{ name: 'Videos' }])).not.toThrow();
