@@ -8,6 +8,9 @@
 # modules (scripts/build-page.sh). Made along the way, once, inside the build folder:
 #   deps/        libsodium, libplist, the Brotli decoder and cpp-httplib for the target, from
 #                Debian's source packages (scripts/windows-deps.sh)
+#   webview2/    the WebView2 SDK for dustwick.exe's window, restored from NuGet with `dotnet`
+#                (scripts/windows-deps.sh); without it dustwick.exe is built without the window,
+#                and this script says so at its end
 #   host/        embed_assets for this machine: it runs while building, so it cannot be a Windows
 #                program; it is compiled here with the machine's own compiler
 # GoogleTest is built for the target from Debian's /usr/src/googletest. The test programs are
@@ -28,7 +31,11 @@ for tool in x86_64-w64-mingw32-g++-posix c++ pkg-config; do
     fi
 done
 
-"$root/scripts/windows-deps.sh" "$build_dir/deps"
+"$root/scripts/windows-deps.sh" "$build_dir/deps" "$build_dir/webview2"
+webview2_sdk=""
+if [ -e "$build_dir/webview2/sdk/build/native/include/WebView2.h" ]; then
+    webview2_sdk="$build_dir/webview2/sdk"
+fi
 
 host_tool="$build_dir/host/embed_assets"
 tool_source="$root/src/shell/assets/embed_assets.cpp"
@@ -45,5 +52,10 @@ cmake -S "$root" -B "$build_dir" -G Ninja \
     -DDUSTWICK_WINDOWS_DEPS="$build_dir/deps/prefix" \
     -DDUSTWICK_GTEST_SOURCE_DIR=/usr/src/googletest \
     -DDUSTWICK_TEST_COMPILE_OPTIONS="${TEST_COMPILE_OPTIONS--O1;-g0}" \
-    -DDUSTWICK_HOST_EMBED_ASSETS="$host_tool" >/dev/null
+    -DDUSTWICK_HOST_EMBED_ASSETS="$host_tool" \
+    -DDUSTWICK_WEBVIEW2_SDK="$webview2_sdk" >/dev/null
 cmake --build "$build_dir" -j "${JOBS:-2}"
+if [ -z "$webview2_sdk" ]; then
+    echo "Note: dustwick.exe was built WITHOUT its WebView2 window (no WebView2 SDK, see above);" \
+        "it shows the page in Edge or the default browser." >&2
+fi

@@ -43,6 +43,14 @@ if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
     as_root apt-get install -y -o DPkg::Lock::Timeout=600 nodejs npm
 fi
 
+# The Windows build restores the WebView2 SDK (dustwick.exe's window) from NuGet with the .NET
+# SDK's `dotnet` client, which Debian does not package: it cannot be installed from here.
+# Without it the Windows build goes on and dustwick.exe shows the page in Edge or the browser.
+if ! command -v dotnet >/dev/null; then
+    echo "Note: dotnet (the .NET SDK) is not installed: the Windows build cannot restore the WebView2 SDK," \
+        "and dustwick.exe will be built without its WebView2 window." >&2
+fi
+
 # The page's modules (also used by its tests), then the whole build.
 "$root/scripts/build-page.sh" >/dev/null
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" >/dev/null

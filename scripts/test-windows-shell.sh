@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The Windows front end under Wine: dustwick.exe starts, prints its loopback address, serves the
+# The Windows front end under Wine: dustwick.exe starts, finds no WebView2 runtime (Wine has none)
+# with the loader beside it, prints its loopback address, serves the
 # page and answers the protocol, takes the default-browser path (Wine has no Edge) at start and
 # from the tray's "Open Dustwick" and "Scan now", shows the folder dialog for "shell:pick_folder",
 # and ends with code 0 on the tray's "Quit Dustwick". tray-poke.exe posts what a click on a menu
@@ -115,6 +116,18 @@ if [ -z "$address" ]; then
     finish
 fi
 pass "dustwick.exe prints its loopback address"
+
+# The loader is beside the program, as installed, so the program really asked for a runtime.
+if [ -f "$(dirname "$exe")/WebView2Loader.dll" ]; then
+    if tr -d '\r' <"$work/run/stderr.txt" |
+        grep -q '^Dustwick shows its page without WebView2: no WebView2 runtime is installed'; then
+        pass "it finds no WebView2 runtime and shows the page outside the program"
+    else
+        fail "it finds no WebView2 runtime and shows the page outside the program (stderr: $(head -c 300 "$work/run/stderr.txt"))"
+    fi
+else
+    echo "SKIP the WebView2 runtime check: this build of dustwick.exe has no WebView2 window"
+fi
 origin="${address%%/#*}"
 token="${address##*#token=}"
 

@@ -164,6 +164,12 @@ if [ -n "$installer" ]; then
 fi
 expect "installs dustwick-web.exe and its uninstaller" \
     test -f "$install_dir/dustwick-web.exe" -a -f "$install_dir/uninstall.exe"
+# dustwick.exe loads the loader of its WebView2 window from its own folder; the licence comes along.
+if [ -f "$build_dir/src/shell/WebView2Loader.dll" ]; then
+    expect "installs WebView2Loader.dll and its licence beside dustwick.exe" \
+        test -f "$install_dir/dustwick.exe" -a -f "$install_dir/WebView2Loader.dll" -a \
+             -f "$install_dir/WebView2Loader-LICENSE.txt"
+fi
 expect "adds the Start-menu entry" test -f "$shortcut"
 expect "names the program and its version in the uninstall key" \
     test "$(reg_value "$uninstall_key" DisplayName)" = Dustwick -a \
@@ -250,6 +256,11 @@ fi
 wine taskkill /f /im dustwick-web.exe >/dev/null 2>&1
 
 echo "== uninstalling under Wine"
+# What the page's browser keeps in the program's machine-local folder (WebView2's data, Edge's
+# profile), as a run of the program would have left it.
+local_data="$user_dir/AppData/Local/Dustwick"
+mkdir -p "$local_data/WebView2/EBWebView" "$local_data/edge-profile"
+echo data >"$local_data/WebView2/EBWebView/Local State"
 if [ -f "$install_dir/uninstall.exe" ]; then
     # The uninstaller copies itself to the temporary folder and finishes from there.
     wine "$install_dir/uninstall.exe" /S >/dev/null 2>&1
@@ -259,6 +270,7 @@ fi
 expect "the silent uninstaller removes the install folder" wait_for 60 test ! -e "$install_dir"
 expect "and the Start-menu entry" test ! -e "$shortcut"
 expect "and the uninstall key" test -z "$(reg_value "$uninstall_key" DisplayName)"
+expect "and the browser's data in %LOCALAPPDATA%\\Dustwick" wait_for 20 test ! -e "$local_data"
 
 finished=$(date +%s)
 echo "Windows: build $((built - started)) s, tests under Wine $((finished - built)) s"

@@ -9,13 +9,27 @@
 #   brotli       the page's decoder (its C sources compiled into libbrotlidec.a)
 #   nlohmann     the JSON header, copied so the cross build never sees the host's /usr/include
 #
-#   scripts/windows-deps.sh DEPS_DIR
+# and, in a folder of its own beside DEPS_DIR, the WebView2 SDK for dustwick.exe's window: the
+# NuGet package Microsoft.Web.WebView2 at the version pinned below, restored with the .NET SDK's
+# `dotnet` client (packaging/windows/webview2-sdk.csproj) and checked against the SHA-512 pinned
+# below. WEBVIEW2_DIR/sdk then names the checked package, whose build/native holds the headers
+# and x64/WebView2Loader.dll; scripts/build-windows.sh hands it to CMake (DUSTWICK_WEBVIEW2_SDK).
+# Without `dotnet`, or where the package cannot be restored, the script says so and leaves no
+# WEBVIEW2_DIR/sdk: dustwick.exe is then built without its WebView2 window. A package whose
+# hash differs is an error.
+#
+#   scripts/windows-deps.sh DEPS_DIR [WEBVIEW2_DIR]     # WEBVIEW2_DIR: DEPS_DIR/../webview2
 #
 # Each library is made once; delete DEPS_DIR/prefix (or the whole folder) to make them again.
 # Fetching the sources needs "deb-src" lines for the machine's Debian suites: added (as root)
 # when missing, beside the machine's own "deb" lines.
 set -euo pipefail
-deps_dir="$(mkdir -p "$1" && cd "$1" && pwd)"
+root="$(cd "$(dirname "$0")/.." && pwd)"
+# Beside DEPS_DIR as given: DEPS_DIR may be a link to another build's libraries, which the SDK
+# does not go into.
+webview2_dir="${2:-$(dirname "$1")/webview2}"
+# The folder itself, not a link to it: the pkg-config files written below name it.
+deps_dir="$(mkdir -p "$1" && cd "$1" && pwd -P)"
 prefix="$deps_dir/prefix"
 sources="$deps_dir/src"
 host=x86_64-w64-mingw32
@@ -140,3 +154,41 @@ write_pc libbrotlidec "Brotli decoder" "-L\${libdir} -lbrotlidec" ""
 if [ ! -f "$prefix/include/nlohmann/json.hpp" ]; then
     cp -r /usr/include/nlohmann "$prefix/include/"
 fi
+
+# The WebView2 SDK, pinned: the version, and the SHA-512 of its .nupkg file.
+webview2_version=1.0.4314.35
+webview2_sha512=70e6a256a3f7066407327c46a59cc034cdb6b545e0c9cae2b322478c818dcc868cb26f225e3ecac7e71e620f916d8c09b734f4d3da9f7054e872f54b63e7a433
+without_webview2() {
+    echo "WebView2 SDK: $1" >&2
+    echo "WebView2 SDK: dustwick.exe is built without its WebView2 window (the page shows in Edge or the browser)." >&2
+    exit 0
+}
+
+webview2_dir="$(mkdir -p "$webview2_dir" && cd "$webview2_dir" && pwd)"
+rm -f "$webview2_dir/sdk"
+webview2_package="$webview2_dir/packages/microsoft.web.webview2/$webview2_version"
+webview2_nupkg="$webview2_package/microsoft.web.webview2.$webview2_version.nupkg"
+if [ ! -f "$webview2_nupkg" ]; then
+    if ! command -v dotnet >/dev/null; then
+        without_webview2 "\`dotnet\` (the .NET SDK) is not installed, so Microsoft.Web.WebView2 $webview2_version cannot be restored from NuGet. Debian does not package it; install the .NET SDK to build the window."
+    fi
+    echo "Restoring the WebView2 SDK (Microsoft.Web.WebView2 $webview2_version)"
+    mkdir -p "$webview2_dir/restore"
+    cp "$root/packaging/windows/webview2-sdk.csproj" "$webview2_dir/restore/"
+    if ! DOTNET_CLI_TELEMETRY_OPTOUT=1 DOTNET_NOLOGO=1 DOTNET_SKIP_FIRST_TIME_EXPERIENCE=1 \
+        dotnet restore "$webview2_dir/restore/webview2-sdk.csproj" --packages "$webview2_dir/packages" \
+        -p:WebView2Version="$webview2_version" >"$webview2_dir/restore.log" 2>&1; then
+        tail -5 "$webview2_dir/restore.log" >&2
+        without_webview2 "NuGet would not give Microsoft.Web.WebView2 $webview2_version (log: $webview2_dir/restore.log)."
+    fi
+fi
+actual=$(sha512sum "$webview2_nupkg" 2>/dev/null | cut -d' ' -f1 || true)
+if [ "$actual" != "$webview2_sha512" ]; then
+    echo "WebView2 SDK: $webview2_nupkg does not have the pinned SHA-512 (got ${actual:-no file}); it is removed, not used." >&2
+    rm -rf "$webview2_package"
+    exit 1
+fi
+for file in build/native/include/WebView2.h build/native/x64/WebView2Loader.dll LICENSE.txt; do
+    [ -f "$webview2_package/$file" ] || { echo "WebView2 SDK: the package lacks $file" >&2; exit 1; }
+done
+ln -s "$webview2_package" "$webview2_dir/sdk"

@@ -5,6 +5,9 @@
 ;   VERSION       the program's version, X.Y.Z
 ;   WEB_EXE       dustwick-web.exe, always
 ;   DESKTOP_EXE   dustwick.exe, the window program, when the build made it
+;   WEBVIEW2_LOADER, WEBVIEW2_LICENSE
+;                 WebView2Loader.dll, which dustwick.exe loads from its own folder to show its
+;                 window on WebView2, and the licence it comes under; when the build has them
 ;   ICON          the program's .ico, when the build made it
 ;   OUTFILE       where the installer is written
 ;
@@ -142,6 +145,10 @@ Section "Dustwick" SectionProgram
     !ifdef DESKTOP_EXE
         File "/oname=dustwick.exe" "${DESKTOP_EXE}"
     !endif
+    !ifdef WEBVIEW2_LOADER
+        File "/oname=WebView2Loader.dll" "${WEBVIEW2_LOADER}"
+        File "/oname=WebView2Loader-LICENSE.txt" "${WEBVIEW2_LICENSE}"
+    !endif
     WriteUninstaller "$INSTDIR\uninstall.exe"
 
     CreateShortCut "$SMPROGRAMS\Dustwick.lnk" "$INSTDIR\${MAIN_EXE}" "" "$INSTDIR\${MAIN_EXE}" 0
@@ -168,16 +175,21 @@ Function .onInstSuccess
     !endif
 FunctionEnd
 
-; Removes what the installer put down and the login entry that would start a removed program.
-; The user's settings and data stay: they are not the program's files.
+; Removes what the installer put down, the login entry that would start a removed program, and
+; the program's machine-local folder, which holds only what the page's browser keeps (WebView2's
+; data, Edge's profile). The user's settings stay in the roaming data folder: preparing removal
+; in the program deletes them when the user asks.
 Section "Uninstall"
     SetShellVarContext current
     Delete /REBOOTOK "$INSTDIR\dustwick.exe"
     Delete /REBOOTOK "$INSTDIR\dustwick-web.exe"
+    Delete /REBOOTOK "$INSTDIR\WebView2Loader.dll"
+    Delete "$INSTDIR\WebView2Loader-LICENSE.txt"
     Delete "$INSTDIR\uninstall.exe"
     ; Only an empty folder: a user may have chosen a folder that holds other things.
     RMDir /REBOOTOK "$INSTDIR"
     Delete "$SMPROGRAMS\Dustwick.lnk"
+    RMDir /r /REBOOTOK "$LOCALAPPDATA\Dustwick"
 
     ReadRegStr $0 HKCU "${RUN_KEY}" "Dustwick"
     ${If} $0 != ""

@@ -5,7 +5,7 @@
 //   find_edge             the program file from App Paths: the user's entry, then the machine's
 //   quote_argument        one argument as CommandLineToArgvW reads it back unchanged
 //   edge_command_line     Edge in app mode on the page, with the program's own profile
-//   kEdgeProfileFolder    that profile's folder name inside the program's data folder
+//   kEdgeProfileFolder    that profile's folder name inside the program's local data folder
 #pragma once
 
 #include <functional>

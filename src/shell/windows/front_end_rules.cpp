@@ -13,4 +13,10 @@ AfterClose after_window_closed(bool minimise_to_tray) {
     return minimise_to_tray ? AfterClose::StayInTray : AfterClose::Quit;
 }
 
+std::optional<std::filesystem::path> local_data_dir(const KnownFolders& folders) {
+    auto local = folders.find(KnownFolder::LocalAppData);
+    if (!local) return std::nullopt;
+    return *local / "Dustwick";
+}
+
 }  // namespace dw::winshell

@@ -1,4 +1,4 @@
-#include "shell/windows/loopback_backend.hpp"
+#include "shell/windows/program_backend.hpp"
 
 #include <future>
 #include <optional>
@@ -12,30 +12,29 @@
 
 namespace dw::winshell {
 
-struct LoopbackBackend::Parts {
-    std::string token;
+struct ProgramBackend::Parts {
     JobQueueThread ui_thread;
     JobQueueDispatcher ui{ui_thread};
     std::optional<Application> app;
     std::optional<UpdateShell> updates;
     std::optional<ScheduledScans> scheduled;
+    ShellHandler shell;
     std::optional<LoopbackServer> server;
     std::optional<ServingThread> serving;
-    int port = 0;
+    std::string address;
     bool stopped = false;
 };
 
-LoopbackBackend::LoopbackBackend(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
+ProgramBackend::ProgramBackend(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
 
-LoopbackBackend::~LoopbackBackend() { stop(); }
+ProgramBackend::~ProgramBackend() { stop(); }
 
-Expected<std::unique_ptr<LoopbackBackend>, std::string> LoopbackBackend::start(const BackendPlatform& platform,
-                                                                                const std::string& token,
-                                                                                ShellHandler shell,
-                                                                                std::function<void()> end_program) {
-    std::unique_ptr<LoopbackBackend> backend(new LoopbackBackend(std::make_unique<Parts>()));
+Expected<std::unique_ptr<ProgramBackend>, std::string> ProgramBackend::start(const BackendPlatform& platform,
+                                                                              ShellHandler shell,
+                                                                              std::function<void()> end_program) {
+    std::unique_ptr<ProgramBackend> backend(new ProgramBackend(std::make_unique<Parts>()));
     Parts& p = *backend->parts_;
-    p.token = token;
+    p.shell = std::move(shell);
     p.app.emplace(p.ui, platform.services);
     p.app->register_commands();
     p.updates.emplace(built_in_update_config(platform.update_key), p.app->services().installer, p.app->events(),
@@ -50,32 +49,40 @@ Expected<std::unique_ptr<LoopbackBackend>, std::string> LoopbackBackend::start(c
     p.scheduled.emplace(*platform.folders, *platform.environment, p.app->events(), platform.notifier);
     if (auto started = p.scheduled->start(); !started)
         return fail("Failed to setup app: error encountered during setup hook: " + started.error());
-
-    UpdateShell& updates = *p.updates;
-    auto shell_commands = [&updates, shell = std::move(shell)](const std::string& command, const Json& args,
-                                                                ReplyFn reply) {
-        if (UpdateShell::handles(command))
-            updates.call(command, args, std::move(reply));
-        else if (shell)
-            shell(command, args, std::move(reply));
-        else
-            reply(fail(command_not_found(command)));
-    };
-    p.server.emplace(*p.app, token, shell_commands);
-    auto bound = p.server->bind(0);
-    if (!bound) return fail("Failed to setup app: " + bound.error());
-    p.port = *bound;
-    p.serving.emplace(*p.server);
     return backend;
 }
 
-std::string LoopbackBackend::address() const {
-    return "http://127.0.0.1:" + std::to_string(parts_->port) + "/#token=" + parts_->token;
+Application& ProgramBackend::app() { return *parts_->app; }
+
+void ProgramBackend::shell_call(const std::string& command, const Json& args, ReplyFn reply) {
+    Parts& p = *parts_;
+    if (UpdateShell::handles(command))
+        p.updates->call(command, args, std::move(reply));
+    else if (p.shell)
+        p.shell(command, args, std::move(reply));
+    else
+        reply(fail(command_not_found(command)));
 }
 
-Application& LoopbackBackend::app() { return *parts_->app; }
+Expected<std::string, std::string> ProgramBackend::serve_loopback(const std::string& token) {
+    Parts& p = *parts_;
+    if (p.serving) return p.address;
+    if (p.stopped) return fail(std::string("Dustwick is closing."));
+    auto shell_commands = [this](const std::string& command, const Json& args, ReplyFn reply) {
+        shell_call(command, args, std::move(reply));
+    };
+    p.server.emplace(*p.app, token, shell_commands);
+    auto bound = p.server->bind(0);
+    if (!bound) {
+        p.server.reset();
+        return fail("Failed to setup app: " + bound.error());
+    }
+    p.address = "http://127.0.0.1:" + std::to_string(*bound) + "/#token=" + token;
+    p.serving.emplace(*p.server);
+    return p.address;
+}
 
-void LoopbackBackend::stop() {
+void ProgramBackend::stop() {
     Parts& p = *parts_;
     if (p.stopped) return;
     p.stopped = true;
