@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # ThreadSanitizer over the code where threads meet: the bridge (queues, stops, event hub), the
-# application's start-up and shutdown, the scans, the clean, the duplicate engine and the loopback
-# server (with the real dustwick-web it starts). Builds only those test programs, with
-# -fsanitize=thread, in build-tsan/ (TSAN_BUILD_DIR overrides; JOBS, default 2, sets the build's
-# parallelism), runs each, and exits non-zero on a failed test or on any report.
+# command host's and the application's start-up and shutdown, the scans, the clean, the duplicate
+# engine and the loopback server (with the real dustwick-web it starts). Builds only those test
+# programs, with -fsanitize=thread, in build-tsan/ (TSAN_BUILD_DIR overrides; JOBS, default 2,
+# sets the build's parallelism), runs each, and exits non-zero on a failed test or on any report.
 #   scripts/tsan.sh
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build_dir="${TSAN_BUILD_DIR:-$root/build-tsan}"
 jobs="${JOBS:-2}"
-targets=(dustwick_bridge_tests dustwick_lib_tests dustwick_scan_tests dustwick_clean_tests
-         dustwick_engine_tests dustwick_web_shell_tests)
+targets=(dustwick_bridge_tests dustwick_host_tests dustwick_app_tests dustwick_scan_tests
+         dustwick_clean_tests dustwick_engine_tests dustwick_web_shell_tests)
 
 if [ ! -f "$build_dir/build.ninja" ]; then
     launcher="$(command -v ccache || true)"

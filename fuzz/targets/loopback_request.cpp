@@ -6,9 +6,9 @@
 #include <future>
 #include <memory>
 
+#include "app/application.hpp"
 #include "bridge/task_pool.hpp"
 #include "fuzz_check.hpp"
-#include "lib/application.hpp"
 #include "platform/fake/fake_environment.hpp"
 #include "platform/fake/fake_known_folders.hpp"
 #include "settings/settings_commands.hpp"

@@ -4,7 +4,7 @@
 #include "clean/clean_scope.hpp"
 #include "clean/kept_copies.hpp"
 #include "fs/path_text.hpp"
-#include "lib/app_state.hpp"
+#include "host/app_state.hpp"
 #include "platform/services.hpp"
 #include "scan/progress_pacer.hpp"
 #include "telemetry/buckets.hpp"

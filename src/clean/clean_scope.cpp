@@ -1,6 +1,6 @@
 #include "clean/clean_scope.hpp"
 
-#include "lib/app_state.hpp"
+#include "host/app_state.hpp"
 #include "platform/services.hpp"
 #include "scan/junk_locations.hpp"
 #include "scan/protected_roots.hpp"

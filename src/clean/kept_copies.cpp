@@ -2,7 +2,7 @@
 
 #include "duplicates/copy_check.hpp"
 #include "fs/path_query.hpp"
-#include "lib/app_state.hpp"
+#include "host/app_state.hpp"
 
 namespace dw {
 namespace stdfs = std::filesystem;

@@ -4,7 +4,7 @@
 
 #include "duplicates/find_duplicates.hpp"
 #include "fs/path_text.hpp"
-#include "lib/app_state.hpp"
+#include "host/app_state.hpp"
 #include "scan/large_files.hpp"
 #include "scan/progress_pacer.hpp"
 #include "scan/scan_json.hpp"

@@ -1,7 +1,7 @@
 #include "scan/junk_commands.hpp"
 
 #include "fs/path_text.hpp"
-#include "lib/app_state.hpp"
+#include "host/app_state.hpp"
 #include "platform/services.hpp"
 #include "scan/junk_scan.hpp"
 #include "scan/progress_pacer.hpp"

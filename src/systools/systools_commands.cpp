@@ -1,6 +1,6 @@
 #include "systools/systools_commands.hpp"
 
-#include "lib/app_state.hpp"
+#include "host/app_state.hpp"
 #include "platform/services.hpp"
 #include "settings/settings_store.hpp"
 #include "systools/prepare_uninstall.hpp"

@@ -1,73 +1,34 @@
-// A whole back end for tests: fake platform services rooted in a scratch folder, a UI thread of
-// its own, and calls answered synchronously.
+// A back end for one folder's tests: the command host over fake services, serving the commands
+// that folder's test program names, and calls answered synchronously. The whole program's back
+// end (start-up, the full command table) is the app's: app/testing/test_app.hpp.
 //
-//   call_sync     one call through a bridge, waiting for its reply
-//   TestBackend   Application over fakes, set up as a shell sets it up
+//   register_commands_under_test   the commands a test program's back end serves
+//   TestBackend                    CommandHost over fakes, started as start-up starts it
 #pragma once
 
-#include <chrono>
-#include <filesystem>
-#include <functional>
-#include <future>
 #include <memory>
 #include <string>
+#include <string_view>
 
-#include "bridge/command_bridge.hpp"
-#include "bridge/task_pool.hpp"
-#include "lib/application.hpp"
-#include "platform/fake/fake_autostart.hpp"
-#include "platform/fake/fake_environment.hpp"
-#include "platform/fake/fake_known_folders.hpp"
-#include "platform/fake/fake_link_opener.hpp"
-#include "platform/fake/fake_update_installer.hpp"
-#include "testing/temp_tree.hpp"
+#include "host/command_host.hpp"
+#include "testing/call_sync.hpp"
+#include "testing/fake_system.hpp"
 
 namespace dw::testing {
 
-inline CommandOutcome call_sync(CommandBridge& bridge, std::string_view name, Json args = Json::object(),
-                                std::chrono::seconds timeout = std::chrono::seconds(30)) {
-    auto promise = std::make_shared<std::promise<CommandOutcome>>();
-    auto future = promise->get_future();
-    bridge.call(name, std::move(args), [promise](CommandOutcome o) { promise->set_value(std::move(o)); });
-    if (future.wait_for(timeout) != std::future_status::ready) return fail(std::string("test: no reply in time"));
-    return future.get();
-}
+// Defined once by each test program that uses TestBackend (its folder's
+// commands_under_test.cpp), so a folder's tests reach its own commands and those below it, never
+// the command table above them.
+void register_commands_under_test(CommandBridge& bridge);
 
-// A complete back end over fake platform services rooted in a scratch folder.
-struct TestBackend {
-    TempTree dir;
-    FakeEnvironment env;
-    FakeKnownFolders folders;
-    FakeAutostart autostart;
-    FakeLinkOpener links;
-    FakeUpdateInstaller installer;
-    JobQueueThread ui_thread;
-    JobQueueDispatcher ui{ui_thread};
-    std::unique_ptr<Application> app;
+struct TestBackend : FakeSystem {
+    std::unique_ptr<CommandHost> app;
 
-    // `settings_text`, when given, is the settings file found at start-up; `before_start` is
-    // given the data folder to leave more there.
-    explicit TestBackend(UsageEventConfig usage = {}, std::string settings_text = {},
-                         const std::function<void(const std::filesystem::path&)>& before_start = {}) {
-        if (!settings_text.empty()) write_file(dir / "config" / "Dustwick" / "settings.json", settings_text);
-        if (before_start) before_start(dir / "config" / "Dustwick");
-        folders.set(KnownFolder::RoamingAppData, dir / "config");
-        folders.set(KnownFolder::Profile, dir.root());
-        folders.set_temp(dir / "tmp");
-        Services services;
-        services.environment = &env;
-        services.folders = &folders;
-        services.autostart = &autostart;
-        services.links = &links;
-        services.installer = &installer;
-        app = std::make_unique<Application>(ui, services);
-        app->register_commands();
-        std::promise<void> done;
-        ui.post([&] {
-            (void)app->run_setup(usage);
-            done.set_value();
-        });
-        done.get_future().wait();
+    // `usage` is where this run's usage events go; the default sends none.
+    explicit TestBackend(UsageEventConfig usage = {}) {
+        app = std::make_unique<CommandHost>(ui, services());
+        register_commands_under_test(app->bridge());
+        on_ui_thread([&] { app->start("0123456789abcdef0123456789abcdef", std::move(usage)); });
     }
     ~TestBackend() {
         app->shutdown();
@@ -77,7 +38,6 @@ struct TestBackend {
     CommandOutcome call(std::string_view name, Json args = Json::object()) {
         return call_sync(app->bridge(), name, std::move(args));
     }
-    std::filesystem::path settings_file() const { return dir / "config" / "Dustwick" / "settings.json"; }
 };
 
 }  // namespace dw::testing

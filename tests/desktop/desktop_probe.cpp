@@ -21,7 +21,7 @@
 #include <string>
 #include <thread>
 
-#include "lib/application.hpp"
+#include "app/application.hpp"
 #include "platform/notifier.hpp"
 #include "platform/services.hpp"
 #include "schedule/schedule_rules.hpp"

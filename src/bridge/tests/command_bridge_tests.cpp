@@ -6,9 +6,9 @@
 #include <system_error>
 #include <thread>
 
-#include "lib/app_state.hpp"
+#include "host/app_state.hpp"
 #include "platform/services.hpp"
-#include "testing/test_backend.hpp"
+#include "testing/call_sync.hpp"
 
 namespace dw {
 namespace {

@@ -3,7 +3,7 @@
 #include "fs/file_time.hpp"
 #include "fs/path_query.hpp"
 #include "fs/path_text.hpp"
-#include "lib/app_state.hpp"
+#include "host/app_state.hpp"
 #include "testing/local_http_server.hpp"
 #include "testing/temp_tree.hpp"
 #include "testing/test_backend.hpp"

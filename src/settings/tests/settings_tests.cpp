@@ -253,34 +253,5 @@ TEST(SettingsCommands, SaveNeverFailsBecauseOfTheDisk) {
     EXPECT_TRUE(backend.call("save_settings", Json{{"newSettings", record}}).has_value());
 }
 
-// What start-up makes of the file: values that can be read are kept, and a file that does not
-// clearly say yes never turns usage events back on.
-TEST(SettingsCommands, StartUpKeepsWhatTheFileSays) {
-    {
-        // An older version's file, without a key added since: the user's choices stay.
-        dw::testing::TestBackend backend({}, replace(kCustomFile, R"("autoCheckUpdates": false, )", ""));
-        EXPECT_FALSE(usage_events_enabled());
-        auto got = backend.call("get_settings");
-        ASSERT_TRUE(got.has_value());
-        EXPECT_EQ((*got)["launchAtLogin"], true);
-        EXPECT_EQ((*got)["autoCheckUpdates"], true);
-    }
-    {
-        dw::testing::TestBackend backend({}, "{\"telemetryEnabled\": false, \"scheduleEnabled\": tru");
-        EXPECT_FALSE(usage_events_enabled());
-        EXPECT_EQ((*backend.call("get_settings"))["telemetryEnabled"], false);
-
-        // Until the user saves: then what they chose applies, and the old file is kept aside.
-        Json record = settings_to_json(Settings{});
-        EXPECT_TRUE(backend.call("save_settings", Json{{"newSettings", record}}).has_value());
-        EXPECT_TRUE(usage_events_enabled());
-        EXPECT_EQ(files_beside(backend.settings_file(), "settings.json.broken-").size(), 1u);
-    }
-    {
-        dw::testing::TestBackend backend;  // no file: the defaults, usage events on
-        EXPECT_TRUE(usage_events_enabled());
-    }
-}
-
 }  // namespace
 }  // namespace dw

@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "lib/application.hpp"
+#include "app/application.hpp"
 #include "platform/linux/libnotify_notifier.hpp"
 #include "platform/linux/linux_services.hpp"
 #include "platform/linux/xdg_autostart.hpp"

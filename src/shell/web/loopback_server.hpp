@@ -20,8 +20,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/application.hpp"
 #include "common/result.hpp"
-#include "lib/application.hpp"
 
 namespace dw {
 

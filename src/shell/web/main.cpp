@@ -16,8 +16,8 @@
 #include <string>
 #include <thread>
 
+#include "app/application.hpp"
 #include "bridge/task_pool.hpp"
-#include "lib/application.hpp"
 #include "platform/random.hpp"
 #include "schedule/scheduled_scans.hpp"
 #include "shell/web/loopback_server.hpp"

@@ -1,5 +1,6 @@
-// The few socket calls the loopback server makes, one file per system (linux/, windows/). Every
-// socket here is non-blocking and is not passed on to programs the back end starts.
+// The few socket calls the loopback server makes: the system calls one file per system
+// (linux/, windows/), the waits written once (socket_io.cpp, socket_poll.hpp). Every socket here
+// is non-blocking and is not passed on to programs the back end starts.
 //
 //   Socket            an owned socket, closed when it goes
 //   listen_loopback   a listening socket on 127.0.0.1 or [::1] that no other program can share

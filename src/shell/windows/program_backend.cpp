@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "bridge/task_pool.hpp"
-#include "lib/application.hpp"
+#include "app/application.hpp"
 #include "schedule/scheduled_scans.hpp"
 #include "shell/web/serving_thread.hpp"
 #include "update/update_shell.hpp"

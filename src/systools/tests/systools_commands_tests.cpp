@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "lib/app_state.hpp"
+#include "host/app_state.hpp"
 #include "systools/systools_commands.hpp"
 #include "testing/test_backend.hpp"
 

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "shell/web/socket_poll.hpp"
+
 namespace dw {
 
 void Socket::shutdown_sending() {
@@ -90,17 +92,9 @@ std::ptrdiff_t send_some(const Socket& socket, const char* data, std::size_t siz
 }
 
 bool wait_for(std::vector<WaitEntry>& entries, int timeout_ms) {
-    std::vector<pollfd> fds(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        fds[i] = pollfd{entries[i].socket, static_cast<short>(entries[i].want_write ? POLLOUT : POLLIN), 0};
-    const int n = ::poll(fds.data(), fds.size(), timeout_ms);
-    for (std::size_t i = 0; i < entries.size(); ++i) entries[i].ready = n > 0 && fds[i].revents != 0;
-    return n > 0;
-}
-
-bool wait_for(const Socket& socket, bool want_write, int timeout_ms) {
-    std::vector<WaitEntry> one{WaitEntry{socket.get(), want_write}};
-    return wait_for(one, timeout_ms);
+    return poll_sockets<pollfd>(
+        entries, timeout_ms, POLLIN, POLLOUT,
+        [](pollfd* records, std::size_t count, int timeout) { return ::poll(records, count, timeout); });
 }
 
 Waker::Waker() {

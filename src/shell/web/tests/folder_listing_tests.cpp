@@ -7,7 +7,7 @@
 
 #include "fs/path_query.hpp"
 #include "shell/web/folder_listing.hpp"
-#include "testing/test_backend.hpp"
+#include "testing/temp_tree.hpp"
 
 namespace dw {
 namespace {

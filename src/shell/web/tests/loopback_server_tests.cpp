@@ -14,11 +14,11 @@
 #include <sstream>
 #include <thread>
 
+#include "app/testing/test_app.hpp"
 #include "shell/assets/page_assets.hpp"
 #include "shell/web/loopback_server.hpp"
 #include "shell/web/reply_headers.hpp"
 #include "shell/web/request_guard.hpp"
-#include "testing/test_backend.hpp"
 
 extern char** environ;
 
@@ -65,7 +65,7 @@ TEST(RequestGuard, Rules) {
 
 // The loopback server over a test back end, on a free port.
 struct RunningServer {
-    dw::testing::TestBackend backend;
+    dw::testing::TestApp backend;
     LoopbackServer server{*backend.app, "0123456789abcdef0123456789abcdef"};
     int port = 0;
     std::thread thread;
@@ -235,7 +235,7 @@ TEST(LoopbackServer, NoOtherSocketListensOnItsPort) {
     socklen_t len = sizeof addr;
     ::getsockname(squatter, reinterpret_cast<sockaddr*>(&addr), &len);
     const int taken = ntohs(addr.sin6_port);
-    dw::testing::TestBackend backend;
+    dw::testing::TestApp backend;
     LoopbackServer second(*backend.app, "0123456789abcdef0123456789abcdef");
     auto refused = second.bind(taken);
     ASSERT_FALSE(refused.has_value());
@@ -319,7 +319,7 @@ TEST(LoopbackServer, RefusesPathsHoldingANul) {
 }
 
 TEST(LoopbackServer, AnswersAConnectionsBytesWithoutASocket) {
-    dw::testing::TestBackend backend;
+    dw::testing::TestApp backend;
     LoopbackServer server(*backend.app, "0123456789abcdef0123456789abcdef");
     const std::string host = "Host: 127.0.0.1:4321\r\n";
     const std::string call = "POST /ipc/get_settings HTTP/1.1\r\n" + host +

@@ -7,6 +7,8 @@
 
 #include <mutex>
 
+#include "shell/web/socket_poll.hpp"
+
 namespace dw {
 namespace {
 
@@ -109,20 +111,10 @@ std::ptrdiff_t send_some(const Socket& socket, const char* data, std::size_t siz
 }
 
 bool wait_for(std::vector<WaitEntry>& entries, int timeout_ms) {
-    std::vector<WSAPOLLFD> fds(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        fds[i].fd = native(entries[i].socket);
-        fds[i].events = static_cast<SHORT>(entries[i].want_write ? POLLWRNORM : POLLRDNORM);
-        fds[i].revents = 0;
-    }
-    const int n = WSAPoll(fds.data(), static_cast<ULONG>(fds.size()), timeout_ms);
-    for (std::size_t i = 0; i < entries.size(); ++i) entries[i].ready = n > 0 && fds[i].revents != 0;
-    return n > 0;
-}
-
-bool wait_for(const Socket& socket, bool want_write, int timeout_ms) {
-    std::vector<WaitEntry> one{WaitEntry{socket.get(), want_write}};
-    return wait_for(one, timeout_ms);
+    return poll_sockets<WSAPOLLFD>(entries, timeout_ms, POLLRDNORM, POLLWRNORM,
+                                   [](WSAPOLLFD* records, std::size_t count, int timeout) {
+                                       return WSAPoll(records, static_cast<ULONG>(count), timeout);
+                                   });
 }
 
 // A UDP socket on 127.0.0.1 that sends to itself: WSAPoll takes sockets only, no pipes.

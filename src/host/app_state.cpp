@@ -1,4 +1,4 @@
-#include "lib/app_state.hpp"
+#include "host/app_state.hpp"
 
 namespace dw {
 

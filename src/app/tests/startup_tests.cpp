@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
+#include "app/testing/test_app.hpp"
 #include "fs/file_time.hpp"
-#include "testing/test_backend.hpp"
 
 namespace dw {
 namespace {
@@ -32,7 +32,7 @@ TEST(StartUp, SweepsStaleTemporaryFilesOnly) {
         {"cache.tmp-0123456789ab", -60, true, false},
     };
     stdfs::path data;
-    dw::testing::TestBackend backend({}, {}, [&](const stdfs::path& folder) {
+    dw::testing::TestApp backend({}, {}, [&](const stdfs::path& folder) {
         data = folder;
         for (const auto& item : items) {
             const stdfs::path p = folder / item.name;

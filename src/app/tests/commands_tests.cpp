@@ -1,13 +1,13 @@
 // The command table's own commands: cancel_scan, can_self_update, host_system.
 #include <gtest/gtest.h>
 
-#include "testing/test_backend.hpp"
+#include "app/testing/test_app.hpp"
 
 namespace dw {
 namespace {
 
 TEST(CancelScan, RepliesNullAndLeavesLaterScansAlone) {
-    dw::testing::TestBackend backend;
+    dw::testing::TestApp backend;
     auto out = backend.call("cancel_scan");
     ASSERT_TRUE(out.has_value());
     EXPECT_TRUE(out->is_null());
@@ -17,14 +17,14 @@ TEST(CancelScan, RepliesNullAndLeavesLaterScansAlone) {
 }
 
 TEST(CanSelfUpdate, AnswersWhetherThisCopyMayBeReplacedFromHere) {
-    dw::testing::TestBackend backend;
+    dw::testing::TestApp backend;
     EXPECT_EQ(*backend.call("can_self_update"), Json(true));
     backend.installer.in_place = false;  // for example a copy a package manager installed
     EXPECT_EQ(*backend.call("can_self_update", Json{{"extra", 1}}), Json(false));
 }
 
 TEST(HostSystem, NamesTheSystemTheProgramWasBuiltFor) {
-    dw::testing::TestBackend backend;
+    dw::testing::TestApp backend;
 #ifdef _WIN32
     EXPECT_EQ(*backend.call("host_system"), Json("windows"));
 #else

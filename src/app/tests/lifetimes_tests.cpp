@@ -8,15 +8,15 @@
 #include <memory>
 #include <thread>
 
+#include "app/testing/test_app.hpp"
 #include "fs/file_time.hpp"
-#include "lib/app_state.hpp"
-#include "testing/test_backend.hpp"
+#include "host/app_state.hpp"
 
 namespace dw {
 namespace {
 
 using dw::testing::call_sync;
-using dw::testing::TestBackend;
+using dw::testing::TestApp;
 
 // Keeps every pool thread busy until released, so calls handed to the pool wait in its queue.
 // The jobs own what they wait on: they may still be leaving the wait when this is gone.
@@ -45,7 +45,7 @@ private:
 constexpr int kPoolThreads = 4;  // Application's default
 
 // A call whose reply is collected later.
-std::future<CommandOutcome> call_async(TestBackend& b, std::string_view name, Json args = Json::object()) {
+std::future<CommandOutcome> call_async(TestApp& b, std::string_view name, Json args = Json::object()) {
     auto promise = std::make_shared<std::promise<CommandOutcome>>();
     auto future = promise->get_future();
     b.app->bridge().call(name, std::move(args), [promise](CommandOutcome o) { promise->set_value(std::move(o)); });
@@ -59,7 +59,7 @@ CommandOutcome settle(std::future<CommandOutcome>& f) {
 
 // Two old files in Downloads: the junk scan reports progress for the first and passes a stop
 // checkpoint before the second.
-void two_downloads(TestBackend& b) {
+void two_downloads(TestApp& b) {
     const auto dl = b.dir / "dl";
     b.folders.set(KnownFolder::Downloads, dl);
     for (const char* name : {"a.part", "b.part"}) {
@@ -69,7 +69,7 @@ void two_downloads(TestBackend& b) {
 }
 
 TEST(StopRequests, ReachACallStillWaitingInTheQueue) {
-    TestBackend b;
+    TestApp b;
     two_downloads(b);
     BusyPool busy(b.app->pool(), kPoolThreads);
     auto queued = call_async(b, "scan_junk");
@@ -83,7 +83,7 @@ TEST(StopRequests, ReachACallStillWaitingInTheQueue) {
 }
 
 TEST(StopRequests, NoLaterCallUndoesOne) {
-    TestBackend b;
+    TestApp b;
     two_downloads(b);
     std::atomic<bool> once{false};
     std::vector<std::string> meanwhile;
@@ -111,7 +111,7 @@ TEST(StopRequests, NoLaterCallUndoesOne) {
 }
 
 TEST(Shutdown, RefusesQueuedAndNewCallsAtOnce) {
-    TestBackend b({}, "{}");
+    TestApp b({}, "{}");
     BusyPool busy(b.app->pool(), kPoolThreads);
     const char* queued_names[] = {"scan_junk", "list_apps", "list_startup_items", "prepare_uninstall"};
     std::vector<std::future<CommandOutcome>> queued;

@@ -1,26 +1,17 @@
-#include "lib/commands.hpp"
+#include "app/commands.hpp"
 
-#include "lib/app_state.hpp"
 #include "clean/clean_commands.hpp"
-#include "lib/site_pages.hpp"
+#include "host/host_commands.hpp"
 #include "platform/services.hpp"
 #include "platform/update_installer.hpp"
 #include "scan/folder_scan_commands.hpp"
 #include "scan/junk_commands.hpp"
 #include "settings/settings_commands.hpp"
+#include "site/site_pages.hpp"
 #include "systools/systools_commands.hpp"
 
 namespace dw {
 namespace {
-
-void register_cancel_scan(CommandBridge& bridge) {
-    // Stops every scan and clean accepted so far, queued or running; one accepted later is not
-    // touched, and no later one can undo the stop.
-    bridge.register_command("cancel_scan", RunsOn::UiThread, std::tuple<>{}, [](CommandContext& ctx) -> CommandReply {
-        ctx.state.operations.stop_all();
-        return Json();
-    });
-}
 
 void register_can_self_update(CommandBridge& bridge) {
     // False sends the user to the download page: this copy cannot be replaced from here.
@@ -45,7 +36,7 @@ void register_host_system(CommandBridge& bridge) {
 }  // namespace
 
 void register_all_commands(CommandBridge& bridge) {
-    register_cancel_scan(bridge);
+    register_host_commands(bridge);
     register_junk_commands(bridge);
     register_folder_scan_commands(bridge);
     register_clean_commands(bridge);

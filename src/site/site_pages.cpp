@@ -1,4 +1,4 @@
-#include "lib/site_pages.hpp"
+#include "site/site_pages.hpp"
 
 #include "fs/path_text.hpp"
 #include "platform/known_folders.hpp"

@@ -1,8 +1,8 @@
 // The maker's site pages: addresses, refusals, open_site_page and default_scan_root.
 #include <gtest/gtest.h>
 
-#include "lib/site_pages.hpp"
 #include "platform/fake/fake_environment.hpp"
+#include "site/site_pages.hpp"
 #include "testing/test_backend.hpp"
 
 namespace dw {

@@ -1,4 +1,5 @@
-// The fixed table of commands the page may call.
+// The fixed table of commands the page may call: every command folder's, and the program's own
+// (can_self_update, host_system).
 #pragma once
 
 #include "bridge/command_bridge.hpp"

@@ -1,18 +1,11 @@
-#include "lib/application.hpp"
+#include "host/command_host.hpp"
 
-#include "lib/commands.hpp"
-#include "platform/atomic_file.hpp"
-#include "platform/random.hpp"
-#include "settings/settings_store.hpp"
-#include "telemetry/usage_switch.hpp"
+#include <chrono>
 
 namespace dw {
 namespace {
 
 constexpr std::chrono::milliseconds kUsageSendGraceAtExit{1000};
-// A save takes a moment; a temporary file this old belongs to a save that was killed, not to
-// one that another copy of the program is making now.
-constexpr std::chrono::minutes kStaleTemporaryAge{10};
 
 }  // namespace
 
@@ -24,27 +17,15 @@ std::string_view platform_os_name() {
 #endif
 }
 
-Application::Application(UiDispatcher& ui, Services services, std::size_t pool_threads)
+CommandHost::CommandHost(UiDispatcher& ui, Services services, std::size_t pool_threads)
     : services_(services), pool_(pool_threads), bridge_(ui, pool_, blocking_) {}
 
-Application::~Application() { shutdown(); }
+CommandHost::~CommandHost() { shutdown(); }
 
-void Application::register_commands() { register_all_commands(bridge_); }
-
-Expected<void, std::string> Application::run_setup(UsageEventConfig usage_config) {
+void CommandHost::start(std::string client_id, UsageEventConfig usage_config) {
     auto state = std::make_unique<AppState>();
     state->http = std::make_shared<const HttpClient>();
-
-    if (auto dir = app_data_dir(*services_.folders)) (void)remove_stale_temporaries(*dir, kStaleTemporaryAge);
-
-    // A settings file that exists but cannot be read gives usage events off (see
-    // read_settings_file): they stay off until the user saves the settings.
-    Settings settings = load_settings(*services_.folders);
-    set_usage_events_enabled(settings.telemetry_enabled);
-
-    auto id = random_hex(16);
-    if (!id) return fail("could not read the system's random source: " + id.error());
-    client_id_ = *id;
+    client_id_ = std::move(client_id);
     UsageEventSender sender(state->http, client_id_, pool_, std::move(usage_config), *services_.environment,
                             usage_gate_);
     send_usage_event(sender, "app_started", Json{{"os", std::string(platform_os_name())}});
@@ -54,14 +35,13 @@ Expected<void, std::string> Application::run_setup(UsageEventConfig usage_config
     context_ = std::make_unique<CommandContext>(
         CommandContext{*state_, events_, services_, pool_, &state_->operations, nullptr});
     bridge_.set_context(context_.get());
-    return {};
 }
 
-void Application::request_stop() {
+void CommandHost::request_stop() {
     if (state_) state_->operations.close();
 }
 
-void Application::shutdown() {
+void CommandHost::shutdown() {
     if (shut_down_) return;
     shut_down_ = true;
     request_stop();
