@@ -9,8 +9,8 @@
 #include <map>
 #include <mutex>
 
+#include "app/testing/test_app.hpp"
 #include "shell/windows/web_channel.hpp"
-#include "testing/test_backend.hpp"
 
 namespace dw::winshell {
 namespace {
@@ -62,7 +62,7 @@ struct UiThread {
 };
 
 struct Channel : ::testing::Test {
-    dw::testing::TestBackend backend;
+    dw::testing::TestApp backend;
     UiThread ui;
     int shell_calls = 0;
     std::vector<ReplyFn> held;  // "shell:hold" replies, answered by the test
