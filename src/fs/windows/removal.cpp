@@ -1,38 +1,11 @@
-#include "fs/removal.hpp"
+#include <vector>
 
-#include "fs/windows/entry_rules.hpp"
 #include "fs/windows/handle_ops.hpp"
 #include "fs/windows/native_path.hpp"
 #include "fs/windows/path_rules.hpp"
 #include "fs/windows/tree_removal.hpp"
-#include "fs/windows/tree_walker.hpp"
 
-#include <vector>
-
-namespace dw::fs {
-
-namespace windows_impl {
-
-namespace {
-
-// Opens the entry `name` of `folder` as itself for deletion and deletes it, but only while it is
-// still of the kind the caller saw: an entry swapped for another kind since is left alone.
-bool delete_child(HANDLE folder, std::wstring_view name, EntryKind expected, DWORD& error) {
-    const OpenShape shape = expected == EntryKind::Directory ? OpenShape::Folder
-                            : expected == EntryKind::File    ? OpenShape::NonFolder
-                                                             : OpenShape::Any;
-    UniqueHandle entry = open_child(folder, name, kDeleteAccess, shape, error);
-    if (!entry) return false;
-    HandleAttributes attributes;
-    if (!read_handle_attributes(entry.get(), attributes, error)) return false;
-    if (attributes.entry.kind != expected) {
-        error = kErrorStoppedOnLink;
-        return false;
-    }
-    return delete_by_handle(entry.get(), attributes, error);
-}
-
-}  // namespace
+namespace dw::fs::windows_impl {
 
 bool open_parent_folder(const std::filesystem::path& path, ParentFolder& parent, DWORD& error) {
     auto api = api_path(path);
@@ -77,93 +50,35 @@ bool open_parent_folder(const std::filesystem::path& path, ParentFolder& parent,
     return true;
 }
 
-RemovalOutcome remove_tree_at(HANDLE parent, std::wstring_view name, std::wstring_view display,
-                              FunctionRef<void(const WalkItem&)> before_descend) {
-    RemovalOutcome outcome;
-    bool failed = false;
-    TreeWalker walker;
-    walker.run(
-        parent, name, display, WalkOrder::ContentsFirst,
-        [&](const WalkItem& item) {
-            if (before_descend) before_descend(item);
-            return false;
-        },
-        [&](const WalkItem& item, HANDLE folder) {
-            DWORD error = 0;
-            if (item.is_error() || folder == nullptr) {
-                failed = true;
-                return WalkControl::Continue;
-            }
-            if (item.depth == 0) {
-                // The root was checked to be a folder; anything else here was swapped in.
-                if (item.kind != EntryKind::Directory || !delete_child(folder, name, EntryKind::Directory, error)) {
-                    failed = true;
-                }
-                return WalkControl::Continue;
-            }
-            if (!delete_child(folder, item.name, item.kind, error)) {
-                failed = true;
-            } else if (item.kind == EntryKind::File) {
-                outcome.freed_bytes += item.size;
-            }
-            return WalkControl::Continue;
-        });
-    outcome.removed = !failed;
-    return outcome;
-}
-
-}  // namespace windows_impl
-
-namespace {
-
-enum class Expect { AnyKind, NonFolder, Folder };
-
-RemovalOutcome remove_checked(const std::filesystem::path& path, Expect expect) {
-    windows_impl::ParentFolder parent;
+bool RemovalFolders::open_parent(const std::filesystem::path& path, UniqueHandle& folder, NativeString& name) {
+    ParentFolder parent;
     DWORD error = 0;
-    if (!windows_impl::open_parent_folder(path, parent, error)) return {};
-    windows_impl::UniqueHandle entry =
-        windows_impl::open_child(parent.handle.get(), parent.name, windows_impl::kAttributeAccess,
-                                 windows_impl::OpenShape::Any, error);
-    windows_impl::HandleAttributes attributes;
-    if (!entry || !windows_impl::read_handle_attributes(entry.get(), attributes, error)) return {};
-    entry.reset();
-    const bool folder = attributes.entry.kind == EntryKind::Directory;
-    if ((expect == Expect::Folder && !folder) || (expect == Expect::NonFolder && folder)) return {};
-    if (!folder) {
-        if (!windows_impl::delete_child(parent.handle.get(), parent.name, attributes.entry.kind, error)) return {};
-        // A link frees nothing of what it points to.
-        return {true, attributes.entry.kind == EntryKind::Link ? 0 : attributes.entry.size};
-    }
-    return windows_impl::remove_tree_at(parent.handle.get(), parent.name, path.native(), {});
+    if (!open_parent_folder(path, parent, error)) return false;
+    folder = std::move(parent.handle);
+    name = std::move(parent.name);
+    return true;
 }
 
-}  // namespace
-
-RemovalOutcome remove_permanently(const std::filesystem::path& path) { return remove_checked(path, Expect::AnyKind); }
-
-RemovalOutcome remove_file(const std::filesystem::path& path) { return remove_checked(path, Expect::NonFolder); }
-
-RemovalOutcome remove_tree_permanently(const std::filesystem::path& path) {
-    return remove_checked(path, Expect::Folder);
+bool RemovalFolders::read_entry(HANDLE folder, NativeView name, EntryAttributes& attributes) {
+    DWORD error = 0;
+    const UniqueHandle entry = open_child(folder, name, kAttributeAccess, OpenShape::Any, error);
+    HandleAttributes read;
+    if (!entry || !read_handle_attributes(entry.get(), read, error)) return false;
+    attributes = read.entry;
+    return true;
 }
 
-std::uint64_t measure_tree(const std::filesystem::path& path) {
-    std::uint64_t total = 0;
-    walk_tree(path, WalkOrder::ParentsFirst, [&](const WalkItem& item) {
-        if (!item.is_error() && item.kind == EntryKind::File) total += item.size;
-        return WalkControl::Continue;
-    });
-    return total;
+bool RemovalFolders::remove_entry(HANDLE folder, NativeView name, EntryKind kind) {
+    const OpenShape shape = kind == EntryKind::Directory ? OpenShape::Folder
+                            : kind == EntryKind::File    ? OpenShape::NonFolder
+                                                         : OpenShape::Any;
+    DWORD error = 0;
+    const UniqueHandle entry = open_child(folder, name, kDeleteAccess, shape, error);
+    if (!entry) return false;
+    HandleAttributes attributes;
+    if (!read_handle_attributes(entry.get(), attributes, error)) return false;
+    if (attributes.entry.kind != kind) return false;
+    return delete_by_handle(entry.get(), attributes, error);
 }
 
-// Each removal walks from the root again, as remove_permanently does; the folder is not kept open
-// between entries on Windows.
-struct RemovalBatch::OpenFolder {};
-
-RemovalBatch::RemovalBatch() = default;
-RemovalBatch::~RemovalBatch() = default;
-
-RemovalOutcome RemovalBatch::remove(const std::filesystem::path& path) { return remove_permanently(path); }
-
-}  // namespace dw::fs
+}  // namespace dw::fs::windows_impl

@@ -1,77 +1,60 @@
-// The Windows walk engine behind walk_tree, measure_tree and the tree removal: every folder is
-// opened relative to its parent's handle as itself (never through a link or junction), checked
-// to be a folder and not a link, and listed in batches by handle; entries are classified from
-// the listing alone.
+// The Windows side of the walk behind walk_tree, measure_tree and the tree removal (the rules are
+// in fs/tree_walk_core.hpp): every folder is opened relative to its parent's handle as itself
+// (never through a link or junction), checked to be a folder and not a link, and listed in
+// batches by handle; entries are classified from the listing alone. The root's volume holds
+// every item, since the walk enters no junction or mount point: its serial number is the device
+// of every item's id.
+//
+//   WalkFolders   the adapter: raw folder operations on handles
+//   TreeWalker    the walk over them
 #pragma once
 
 #include <windows.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <string_view>
-#include <vector>
+#include <system_error>
 
-#include "fs/walk.hpp"
+#include "fs/tree_walk_core.hpp"
 #include "fs/windows/directory_reader.hpp"
 #include "fs/windows/handle.hpp"
 
 namespace dw::fs::windows_impl {
 
-// `folder` is an open handle of the folder holding the item (for the root: the handle the walk
-// started from, null when it started from a path), so callers can act on the item by name
-// relative to it. It is null for error items.
-using FolderVisitor = FunctionRef<WalkControl(const WalkItem&, HANDLE folder)>;
-
-class TreeWalker {
+class WalkFolders {
 public:
-    TreeWalker() = default;
-    TreeWalker(const TreeWalker&) = delete;
-    TreeWalker& operator=(const TreeWalker&) = delete;
+    using Folder = UniqueHandle;
+    using RawFolder = HANDLE;
+    using Error = DWORD;
 
-    // Walks the entry `name` of the open folder `parent`, or the entry at the full path `name`
-    // when `parent` is null; `display` is the entry's path as items report it. Returns false if
-    // stopped.
-    bool run(HANDLE parent, std::wstring_view name, std::wstring_view display, WalkOrder order, WalkPrune prune,
-             FolderVisitor visit);
+    static constexpr RawFolder kNoFolder = nullptr;
+    // Where a walk by path starts: names are then whole paths.
+    static constexpr RawFolder kFromPath = nullptr;
+    static constexpr NativeChar kSeparator = L'\\';
+    // Handles are not scarce: every folder of the branch stays open.
+    static constexpr std::size_t kOpenBudget = 0;
+
+    static bool is_separator(NativeChar c) { return c == L'\\' || c == L'/'; }
+    // Items are reported below the root as it was given, without a separator at its end (a
+    // volume's root keeps its own).
+    static NativeView trim_root(NativeView path);
+    static std::error_code error_code_of(Error error);
+
+    bool read_root(HANDLE parent, NativeView name, EntryAttributes& attributes, Error& error);
+    UniqueHandle open_root(HANDLE parent, NativeView name, Error& error);
+    UniqueHandle open_folder(HANDLE parent, NativeView name, Error& error);
+    Error list(HANDLE folder, ChildSink<Error>& sink);
 
 private:
-    struct Child {
-        std::uint32_t name_offset;
-        std::uint32_t name_length;
-        EntryKind kind;
-        DWORD error;
-        std::uint64_t size;
-        FileTime last_write;
-        std::uint64_t file_index;
-    };
-
-    struct Level {
-        UniqueHandle handle;
-        std::size_t path_length = 0;
-        std::size_t name_begin = 0;
-        std::size_t children_base = 0;
-        std::vector<wchar_t> names;  // NUL-terminated names of the children, back to back
-        std::vector<Child> children;
-        std::size_t next = 0;
-    };
-
-    bool load(std::size_t depth);
-    UniqueHandle open_folder(HANDLE parent, std::wstring_view name, DWORD& error) const;
-    WalkItem item_for(const Child& child, std::size_t depth) const;
-    WalkControl emit_error(EntryKind kind, DWORD error, std::size_t depth);
-    HANDLE holder_of(std::size_t depth) const;
-
-    std::vector<Level> levels_;
-    std::size_t depth_ = 0;
-    std::size_t name_begin_ = 0;
-    std::wstring path_;
-    DirectoryReader reader_;
-    FolderVisitor visit_;
-    HANDLE parent_ = nullptr;
-    Child root_{};
-    // The root's volume holds every item: the walk enters no junction or mount point.
+    UniqueHandle root_;  // the root as read_root found it, until open_root opens it for listing
     std::uint64_t volume_ = 0;
+    DirectoryReader reader_;
 };
 
+using TreeWalker = TreeWalkCore<WalkFolders>;
+
 }  // namespace dw::fs::windows_impl
+
+namespace dw::fs {
+extern template class TreeWalkCore<windows_impl::WalkFolders>;
+}
