@@ -1,17 +1,18 @@
 // The removal's rules, once for every system: what is removed in which order, what counts as
-// freed and when an entry counts as removed. Each system supplies the raw operations
-// (SystemRemoval: open the folder holding a path, read an entry, remove an entry) and the walk.
+// freed and when an entry counts as removed, and which folder a batch keeps open. Each system
+// supplies the raw operations (removal_folders.hpp) and the walk's adapter.
 #include "fs/removal.hpp"
 
+#include "fs/removal_folders.hpp"
 #include "fs/removal_hook.hpp"
-#include "fs/system_folders.hpp"
+#include "fs/tree_walk_core.hpp"
 
 namespace dw::fs {
 
 namespace {
 
-using Folder = SystemRemoval::Walk::Folder;
-using RawFolder = SystemRemoval::Walk::RawFolder;
+using Folder = RemovalFolders::Folder;
+using RawFolder = RemovalFolders::RawFolder;
 using Descend = FunctionRef<void(const WalkItem&)>;
 
 enum class Expect { AnyKind, NonFolder, Folder };
@@ -27,7 +28,7 @@ std::uint64_t freed_by(EntryKind kind, std::uint64_t size) {
 RemovalOutcome remove_tree_at(RawFolder parent, NativeView name, NativeView display, Descend before_descend) {
     RemovalOutcome outcome;
     bool failed = false;
-    TreeWalkCore<SystemRemoval::Walk> walker(HolderUse::EveryItem);
+    TreeWalkCore<SystemWalk> walker(HolderUse::EveryItem);
     walker.run(
         parent, name, display, WalkOrder::ContentsFirst,
         [&](const WalkItem& item) {
@@ -35,14 +36,14 @@ RemovalOutcome remove_tree_at(RawFolder parent, NativeView name, NativeView disp
             return false;
         },
         [&](const WalkItem& item, RawFolder holder) {
-            if (item.is_error() || holder == SystemRemoval::Walk::kNoFolder) {
+            if (item.is_error() || holder == SystemWalk::kNoFolder) {
                 failed = true;
             } else if (item.depth == 0) {
                 // The root was checked to be a folder; anything else here was swapped in.
-                if (item.kind != EntryKind::Directory || !SystemRemoval::remove_entry(holder, name, item.kind)) {
+                if (item.kind != EntryKind::Directory || !RemovalFolders::remove_entry(holder, name, item.kind)) {
                     failed = true;
                 }
-            } else if (SystemRemoval::remove_entry(holder, item.name, item.kind)) {
+            } else if (RemovalFolders::remove_entry(holder, item.name, item.kind)) {
                 outcome.freed_bytes += freed_by(item.kind, item.size);
             } else {
                 failed = true;
@@ -56,18 +57,18 @@ RemovalOutcome remove_tree_at(RawFolder parent, NativeView name, NativeView disp
 // Removes the entry `name` of `parent` by its own kind, if it is of the kind expected.
 RemovalOutcome remove_entry_at(RawFolder parent, NativeView name, NativeView display, Expect expect) {
     EntryAttributes attributes;
-    if (!SystemRemoval::read_entry(parent, name, attributes)) return {};
+    if (!RemovalFolders::read_entry(parent, name, attributes)) return {};
     const bool folder = attributes.kind == EntryKind::Directory;
     if ((expect == Expect::Folder && !folder) || (expect == Expect::NonFolder && folder)) return {};
     if (folder) return remove_tree_at(parent, name, display, {});
-    if (!SystemRemoval::remove_entry(parent, name, attributes.kind)) return {};
+    if (!RemovalFolders::remove_entry(parent, name, attributes.kind)) return {};
     return {true, freed_by(attributes.kind, attributes.size)};
 }
 
 RemovalOutcome remove_checked(const std::filesystem::path& path, Expect expect) {
     Folder parent;
     NativeString name;
-    if (!SystemRemoval::open_parent(path, parent, name)) return {};
+    if (!RemovalFolders::open_parent(path, parent, name)) return {};
     return remove_entry_at(parent.get(), name, path.native(), expect);
 }
 
@@ -88,7 +89,7 @@ RemovalOutcome remove_tree_permanently(const std::filesystem::path& path) {
 RemovalOutcome remove_tree_watched(const std::filesystem::path& path, Descend before_descend) {
     Folder parent;
     NativeString name;
-    if (!SystemRemoval::open_parent(path, parent, name)) return {};
+    if (!RemovalFolders::open_parent(path, parent, name)) return {};
     return remove_tree_at(parent.get(), name, path.native(), before_descend);
 }
 
@@ -96,9 +97,9 @@ std::uint64_t measure_tree(const std::filesystem::path& path) {
     // Reached like removal reaches it, so a link swapped in above the entry measures nothing.
     Folder parent;
     NativeString name;
-    if (!SystemRemoval::open_parent(path, parent, name)) return 0;
+    if (!RemovalFolders::open_parent(path, parent, name)) return 0;
     std::uint64_t total = 0;
-    TreeWalkCore<SystemRemoval::Walk> walker;
+    TreeWalkCore<SystemWalk> walker;
     walker.run(parent.get(), name, path.native(), WalkOrder::ParentsFirst, {}, [&](const WalkItem& item, RawFolder) {
         if (!item.is_error() && item.kind == EntryKind::File) total += item.size;
         return WalkControl::Continue;
@@ -123,7 +124,7 @@ RemovalOutcome RemovalBatch::remove(const std::filesystem::path& path) {
         folder_.reset();  // closed first: the next entry may be that very folder
         Folder parent;
         NativeString ignored;
-        if (!SystemRemoval::open_parent(path, parent, ignored)) return {};
+        if (!RemovalFolders::open_parent(path, parent, ignored)) return {};
         folder_ = std::make_unique<OpenFolder>(OpenFolder{parent_text.native(), std::move(parent)});
     }
     return remove_entry_at(folder_->folder.get(), name, path.native(), Expect::AnyKind);

@@ -1,3 +1,5 @@
+// The Linux side of the removal: entries are reached through folders opened one by one without
+// following links, and removed relative to their folder's descriptor.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,10 +9,14 @@
 
 #include "fs/linux/stat_conversion.hpp"
 #include "fs/linux/tree_removal.hpp"
+#include "fs/removal_folders.hpp"
 
-namespace dw::fs::linux_impl {
+namespace dw::fs {
 
-bool open_parent_folder(const std::filesystem::path& path, ParentFolder& parent) {
+using linux_impl::kFolderPathFlags;
+using linux_impl::UniqueFd;
+
+bool RemovalFolders::open_parent(const std::filesystem::path& path, UniqueFd& folder, NativeString& name) {
     std::error_code ec;
     const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
     if (ec) {
@@ -31,23 +37,15 @@ bool open_parent_folder(const std::filesystem::path& path, ParentFolder& parent)
         fd = UniqueFd(::openat(fd.get(), parts[i].c_str(), kFolderPathFlags));
     }
     if (!fd) return false;
-    parent.fd = std::move(fd);
-    parent.name = parts.back();
-    return true;
-}
-
-bool RemovalFolders::open_parent(const std::filesystem::path& path, UniqueFd& folder, NativeString& name) {
-    ParentFolder parent;
-    if (!open_parent_folder(path, parent)) return false;
-    folder = std::move(parent.fd);
-    name = std::move(parent.name);
+    folder = std::move(fd);
+    name = std::move(parts.back());
     return true;
 }
 
 bool RemovalFolders::read_entry(int folder, NativeView name, EntryAttributes& attributes) {
     struct stat st;
     if (::fstatat(folder, name.data(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
-    attributes = attributes_of(st);
+    attributes = linux_impl::attributes_of(st);
     return true;
 }
 
@@ -55,4 +53,8 @@ bool RemovalFolders::remove_entry(int folder, NativeView name, EntryKind kind) {
     return ::unlinkat(folder, name.data(), kind == EntryKind::Directory ? AT_REMOVEDIR : 0) == 0;
 }
 
-}  // namespace dw::fs::linux_impl
+bool linux_impl::open_parent_folder(const std::filesystem::path& path, ParentFolder& parent) {
+    return RemovalFolders::open_parent(path, parent.fd, parent.name);
+}
+
+}  // namespace dw::fs

@@ -32,11 +32,19 @@ TEST(LinuxRemoveTree, TreeDeeperThanTheDescriptorBudgetIsRemoved) {
     EXPECT_FALSE(exists_no_follow(tree / "deep"));
 }
 
-// A folder holding an entry that cannot be deleted: the rest goes, its bytes count, the folder
-// stays and fails. Root may delete anything, so the removal runs as an unprivileged user.
-TEST(LinuxRemoveTree, UndeletableEntryFailsTheFolderButRemovedBytesStayCounted) {
-    if (!dw::testing::running_as_root()) GTEST_SKIP() << "needs root to create a folder the test user cannot change";
+// Root passes every permission check, so these removals run as an unprivileged user in a tree
+// that root set up for it.
+class LinuxRemovalAsUser : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!dw::testing::running_as_root()) GTEST_SKIP() << "needs root to set up what the test user may not do";
+    }
     dw::testing::TempTree tree;
+};
+
+// A folder holding an entry that cannot be deleted: the rest goes, its bytes count, the folder
+// stays and fails.
+TEST_F(LinuxRemovalAsUser, UndeletableEntryFailsTheFolderButRemovedBytesStayCounted) {
     tree.file("victim/a.bin", 10);
     tree.file("victim/sub/b.bin", 20);
     tree.file("victim/locked/c.bin", 40);
@@ -55,11 +63,8 @@ TEST(LinuxRemoveTree, UndeletableEntryFailsTheFolderButRemovedBytesStayCounted) 
 }
 
 // A folder on the way that the user may enter but not list (a 0711 home, a shared tree) does not
-// stop the removal of what the user owns below it. Root passes every permission check, so the
-// removal runs as an unprivileged user.
-TEST(LinuxRemovePermanently, FoldersOnTheWayNeedNoReadPermission) {
-    if (!dw::testing::running_as_root()) GTEST_SKIP() << "needs root to make a folder the test user cannot list";
-    dw::testing::TempTree tree;
+// stop the removal of what the user owns below it.
+TEST_F(LinuxRemovalAsUser, FoldersOnTheWayNeedNoReadPermission) {
     tree.file("home/mine/file.bin", 10);
     tree.file("home/mine/folder/inner.bin", 20);
     dw::testing::give_to_unprivileged(tree / "home/mine");

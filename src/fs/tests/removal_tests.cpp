@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fs/removal.hpp"
@@ -82,39 +83,67 @@ TEST(RemoveTree, RemovesContentsFirstAndCountsFileSizesButNotLinks) {
     EXPECT_TRUE(fs::exists(kept));
 }
 
-// A subfolder replaced between its listing and its opening, by a link to a folder outside or by
-// a file: the removal does not act on what took its place, nor go through it.
+// What can take a folder's place while it is being removed: a link to a folder outside, where
+// links can be made, and `other`.
+enum class StandIn { Link, File, Folder };
+
+std::vector<StandIn> stand_ins(StandIn other) {
+    std::vector<StandIn> all{other};
+    if (links_work()) all.push_back(StandIn::Link);
+    return all;
+}
+
+const char* name_of(StandIn stand_in) {
+    switch (stand_in) {
+        case StandIn::Link: return "a link";
+        case StandIn::File: return "a file";
+        case StandIn::Folder: return "another folder";
+    }
+    return "";
+}
+
+// A tree to remove from, and beside it a folder holding "precious.bin" that a stand-in link leads
+// to.
+struct Scene {
+    dw::testing::TempTree tree;
+    dw::testing::TempTree outside;
+    fs::path precious = outside.file("precious.bin", 64);
+
+    // Moves the folder `relative` of the tree to `moved` and puts `stand_in` where it was: a link
+    // to the outside folder, a file, or another folder holding "precious.bin".
+    void replace_folder(const fs::path& relative, const fs::path& moved, StandIn stand_in) const {
+        const fs::path place = tree / relative;
+        fs::rename(place, tree / moved);
+        switch (stand_in) {
+            case StandIn::Link: fs::create_directory_symlink(outside.root(), place); break;
+            case StandIn::File: dw::testing::write_file(place, "a file now"); break;
+            case StandIn::Folder: dw::testing::write_file(place / "precious.bin", "a folder now"); break;
+        }
+    }
+};
+
+// A subfolder replaced between its listing and its opening: the removal does not act on what
+// took its place, nor go through it.
 TEST(RemoveTree, SubfolderSwappedDuringRemovalIsLeftAlone) {
-    enum class Swap { Link, File };
-    std::vector<Swap> swaps{Swap::File};
-    if (links_work()) swaps.push_back(Swap::Link);
-    for (const Swap swap : swaps) {
-        SCOPED_TRACE(swap == Swap::Link ? "swapped for a link" : "swapped for a file");
-        dw::testing::TempTree tree;
-        dw::testing::TempTree outside;
-        const auto precious = outside.file("precious.bin", 64);
+    for (const StandIn stand_in : stand_ins(StandIn::File)) {
+        SCOPED_TRACE(name_of(stand_in));
+        const Scene scene;
+        const dw::testing::TempTree& tree = scene.tree;
         tree.file("victim/a.bin", 10);
         tree.file("victim/sub/b.bin", 20);
         bool swapped = false;
         const RemovalOutcome outcome = dw::fs::remove_tree_watched(tree / "victim", [&](const dw::fs::WalkItem& item) {
-            if (item.name != native("sub") || swapped) return;
-            swapped = true;
-            fs::rename(tree / "victim" / "sub", tree / "moved-sub");
-            if (swap == Swap::Link) {
-                fs::create_directory_symlink(outside.root(), tree / "victim" / "sub");
-            } else {
-                dw::testing::write_file(tree / "victim" / "sub", "a file now");
+            if (item.name == native("sub") && !std::exchange(swapped, true)) {
+                scene.replace_folder("victim/sub", "moved-sub", stand_in);
             }
         });
         EXPECT_TRUE(swapped);
         EXPECT_FALSE(outcome.removed);
         EXPECT_EQ(outcome.freed_bytes, 10u);
-        EXPECT_TRUE(fs::exists(precious));
+        EXPECT_TRUE(fs::exists(scene.precious));
+        EXPECT_TRUE(exists_no_follow(tree / "victim" / "sub"));
         EXPECT_TRUE(fs::exists(tree / "moved-sub" / "b.bin"));
         EXPECT_FALSE(exists_no_follow(tree / "victim" / "a.bin"));
-        if (swap == Swap::File) {
-            EXPECT_EQ(dw::testing::read_file(tree / "victim" / "sub"), "a file now");
-        }
     }
 }
 
@@ -172,30 +201,20 @@ TEST(RemovalBatch, RemovesEntriesOfOneFolderAndTheNextAsRemovePermanentlyDoes) {
     EXPECT_TRUE(fs::is_empty(tree / "one"));
 }
 
-// The folder is held open since its first entry: whatever is put in its place afterwards, a link
-// to a folder outside or another folder, is not reached.
+// The folder is held open since its first entry: whatever is put in its place afterwards is not
+// reached.
 TEST(RemovalBatch, FolderReplacedAfterItWasOpenedIsNotReached) {
-    enum class Replacement { Link, Folder };
-    std::vector<Replacement> replacements{Replacement::Folder};
-    if (links_work()) replacements.push_back(Replacement::Link);
-    for (const Replacement replacement : replacements) {
-        SCOPED_TRACE(replacement == Replacement::Link ? "replaced by a link" : "replaced by a folder");
-        dw::testing::TempTree tree;
-        dw::testing::TempTree outside;
-        const auto precious = outside.file("precious.bin", 64);
-        const fs::path first = tree.file("folder/first.bin", 1);
-        tree.file("folder/precious.bin", 2);
+    for (const StandIn stand_in : stand_ins(StandIn::Folder)) {
+        SCOPED_TRACE(name_of(stand_in));
+        const Scene scene;
+        const fs::path first = scene.tree.file("folder/first.bin", 1);
+        scene.tree.file("folder/precious.bin", 2);
         dw::fs::RemovalBatch batch;
         EXPECT_TRUE(batch.remove(first).removed);
-        fs::rename(tree / "folder", tree / "moved");
-        if (replacement == Replacement::Link) {
-            fs::create_directory_symlink(outside.root(), tree / "folder");
-        } else {
-            tree.file("folder/precious.bin", 64);
-        }
-        batch.remove(tree / "folder/precious.bin");
-        EXPECT_TRUE(fs::exists(precious));
-        EXPECT_TRUE(exists_no_follow(tree / "folder/precious.bin"));
+        scene.replace_folder("folder", "moved", stand_in);
+        batch.remove(scene.tree / "folder/precious.bin");
+        EXPECT_TRUE(fs::exists(scene.precious));
+        EXPECT_TRUE(exists_no_follow(scene.tree / "folder/precious.bin"));
     }
 }
 
