@@ -28,7 +28,7 @@ std::uint64_t freed_by(EntryKind kind, std::uint64_t size) {
 RemovalOutcome remove_tree_at(RawFolder parent, NativeView name, NativeView display, Descend before_descend) {
     RemovalOutcome outcome;
     bool failed = false;
-    TreeWalkCore<SystemWalk> walker(HolderUse::EveryItem);
+    TreeWalkCore<WalkFolders> walker(HolderUse::EveryItem);
     walker.run(
         parent, name, display, WalkOrder::ContentsFirst,
         [&](const WalkItem& item) {
@@ -36,7 +36,7 @@ RemovalOutcome remove_tree_at(RawFolder parent, NativeView name, NativeView disp
             return false;
         },
         [&](const WalkItem& item, RawFolder holder) {
-            if (item.is_error() || holder == SystemWalk::kNoFolder) {
+            if (item.is_error() || holder == WalkFolders::kNoFolder) {
                 failed = true;
             } else if (item.depth == 0) {
                 // The root was checked to be a folder; anything else here was swapped in.
@@ -99,7 +99,7 @@ std::uint64_t measure_tree(const std::filesystem::path& path) {
     NativeString name;
     if (!RemovalFolders::open_parent(path, parent, name)) return 0;
     std::uint64_t total = 0;
-    TreeWalkCore<SystemWalk> walker;
+    TreeWalkCore<WalkFolders> walker;
     walker.run(parent.get(), name, path.native(), WalkOrder::ParentsFirst, {}, [&](const WalkItem& item, RawFolder) {
         if (!item.is_error() && item.kind == EntryKind::File) total += item.size;
         return WalkControl::Continue;

@@ -6,13 +6,13 @@
 #include <filesystem>
 
 #include "fs/entry.hpp"
-#include "fs/system_folders.hpp"
+#include "fs/walk_folders.hpp"
 
 namespace dw::fs {
 
 struct RemovalFolders {
-    using Folder = SystemWalk::Folder;
-    using RawFolder = SystemWalk::RawFolder;
+    using Folder = WalkFolders::Folder;
+    using RawFolder = WalkFolders::RawFolder;
 
     // The folder holding `path`'s last component, reached from the top of the file system one
     // folder at a time, each opened as itself and refused if it is a link (or a junction), and

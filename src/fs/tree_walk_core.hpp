@@ -1,9 +1,10 @@
 // The walk's rules, written once for every system: the stack of open folders, parents-first and
 // contents-first order, prune, SkipChildren and Stop, error items, the reused buffers of names
-// and children, and the item paths built in one string. Each system supplies an adapter of raw
-// folder operations (fs/linux/tree_walker.hpp, fs/windows/tree_walker.hpp); the core is a
-// template over it, so the calls made per entry are direct and can be inlined, never virtual.
+// and children, and the item paths built in one string. Each system supplies the raw folder
+// operations (walk_folders.hpp); the core is a template over them, so the calls made per entry
+// are direct and can be inlined, never virtual.
 //
+//   is_separator   what the paths of items are joined with
 //   HolderUse      whether the visitor needs the holder folder open at every item or not
 //   ListedChild    one entry as a listing recorded it
 //   ChildSink      where an adapter's listing puts its entries
@@ -13,7 +14,6 @@
 //   Folder, RawFolder, kNoFolder   an owning folder (UniqueFd, UniqueHandle), what its get()
 //                                  returns, and what an empty one returns
 //   Error, error_code_of(error)    the system's error number (0 for none) and its text
-//   kSeparator, is_separator(c)    how the paths of items are joined
 //   trim_root(path)                the root's path as its items report it
 //   kOpenBudget                    folders kept open along a branch; 0 for no limit
 //   read_root(parent, name, attributes, error)  the root's attributes, a link not followed
@@ -27,6 +27,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,6 +46,9 @@ enum class HolderUse {
     // relative to it (removal).
     EveryItem,
 };
+
+// "/" everywhere, and on Windows its own "\\" too: what the paths of items are joined with.
+inline bool is_separator(NativeChar c) { return c == '/' || c == std::filesystem::path::preferred_separator; }
 
 template <typename Error>
 struct ListedChild {
@@ -181,7 +185,7 @@ bool TreeWalkCore<Adapter>::run(RawFolder parent, NativeView name, NativeView di
     depth_ = 0;
     path_.assign(Adapter::trim_root(display));
     name_begin_ = path_.size();
-    while (name_begin_ > 0 && !Adapter::is_separator(path_[name_begin_ - 1])) --name_begin_;
+    while (name_begin_ > 0 && !is_separator(path_[name_begin_ - 1])) --name_begin_;
     const bool parents_first = order == WalkOrder::ParentsFirst;
 
     Error error{};
@@ -302,7 +306,7 @@ bool TreeWalkCore<Adapter>::load(std::size_t depth) {
     const Error error = folders_.list(level.folder.get(), sink);
     // What was listed before the error is still walked.
     const bool keep_going = error == Error{} || emit_error(EntryKind::Directory, error, depth) != WalkControl::Stop;
-    if (path_.empty() || !Adapter::is_separator(path_.back())) path_.push_back(Adapter::kSeparator);
+    if (path_.empty() || !is_separator(path_.back())) path_.push_back(std::filesystem::path::preferred_separator);
     level.children_base = path_.size();
     return keep_going;
 }

@@ -1,4 +1,8 @@
-#include "fs/linux/tree_walker.hpp"
+// The Linux side of the walk: folders are opened relative to their parent's descriptor without
+// following links, each folder is listed once with getdents64, and every entry costs one fstatat
+// and no allocation once buffers have grown. A folder closed to stay within the descriptor
+// budget is reopened by name only while it is still the same folder (device and inode).
+#include "fs/walk_folders.hpp"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -10,7 +14,7 @@
 
 namespace dw::fs {
 
-namespace linux_impl {
+using linux_impl::UniqueFd;
 
 namespace {
 
@@ -28,7 +32,19 @@ EntryKind kind_of_dirent_type(unsigned char type) {
 
 }  // namespace
 
-WalkFolders::WalkFolders() : dirents_(new char[kDirentBufferSize]) {}
+struct WalkFolders::State {
+    std::unique_ptr<char[]> dirents{new char[kDirentBufferSize]};
+};
+
+WalkFolders::WalkFolders() : state_(std::make_unique<State>()) {}
+WalkFolders::~WalkFolders() = default;
+
+NativeView WalkFolders::trim_root(NativeView path) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    return path;
+}
+
+std::error_code WalkFolders::error_code_of(Error error) { return {error, std::system_category()}; }
 
 bool WalkFolders::read_root(int parent, NativeView name, EntryAttributes& attributes, Error& error) {
     struct stat st;
@@ -36,14 +52,14 @@ bool WalkFolders::read_root(int parent, NativeView name, EntryAttributes& attrib
         error = errno;
         return false;
     }
-    attributes = attributes_of(st);
+    attributes = linux_impl::attributes_of(st);
     return true;
 }
 
 UniqueFd WalkFolders::open_root(int parent, NativeView name, Error& error) { return open_folder(parent, name, error); }
 
 UniqueFd WalkFolders::open_folder(int parent, NativeView name, Error& error) {
-    UniqueFd fd(::openat(parent, name.data(), kFolderOpenFlags));
+    UniqueFd fd(::openat(parent, name.data(), linux_impl::kFolderOpenFlags));
     if (!fd) error = errno;
     return fd;
 }
@@ -64,19 +80,20 @@ UniqueFd WalkFolders::reopen(int parent, NativeView name, const FileId& id, Erro
 }
 
 WalkFolders::Error WalkFolders::list(int folder, ChildSink<Error>& sink) {
+    char* const buffer = state_->dirents.get();
     for (;;) {
-        const ssize_t got = ::getdents64(folder, dirents_.get(), kDirentBufferSize);
+        const ssize_t got = ::getdents64(folder, buffer, kDirentBufferSize);
         if (got == 0) return 0;
         if (got < 0) return errno;
         for (ssize_t pos = 0; pos < got;) {
-            const auto* entry = reinterpret_cast<const struct dirent64*>(dirents_.get() + pos);
+            const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + pos);
             pos += entry->d_reclen;
             const char* name = entry->d_name;
-            if (is_dot_or_dot_dot(name)) continue;
+            if (linux_impl::is_dot_or_dot_dot(name)) continue;
             const NativeView view(name, std::strlen(name));
             struct stat st;
             if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-                sink.add(view, attributes_of(st));
+                sink.add(view, linux_impl::attributes_of(st));
             } else {
                 const int error = errno;
                 EntryAttributes guessed;
@@ -87,8 +104,6 @@ WalkFolders::Error WalkFolders::list(int folder, ChildSink<Error>& sink) {
     }
 }
 
-}  // namespace linux_impl
-
-template class TreeWalkCore<linux_impl::WalkFolders>;
+template class TreeWalkCore<WalkFolders>;
 
 }  // namespace dw::fs
