@@ -62,19 +62,33 @@ struct ListedChild {
 template <typename Error>
 class ChildSink {
 public:
-    ChildSink(std::vector<NativeChar>& names, std::vector<ListedChild<Error>>& children)
-        : names_(names), children_(children) {}
+    ChildSink(NativeString& names, std::vector<ListedChild<Error>>& children) : names_(names), children_(children) {}
 
-    // An entry that could not be read carries the error and the kind the listing guessed.
-    void add(NativeView name, const EntryAttributes& attributes, Error error = Error{}) {
-        children_.push_back(ListedChild<Error>{static_cast<std::uint32_t>(names_.size()),
-                                               static_cast<std::uint32_t>(name.size()), error, attributes});
-        names_.insert(names_.end(), name.begin(), name.end());
-        names_.push_back(NativeChar{});
+    // Records the entry `name` and returns its attributes for the listing to fill in. An entry
+    // that could not be read carries the error, and the kind the listing guessed.
+    EntryAttributes& add(NativeView name, Error error = Error{}) {
+        EntryAttributes& attributes = start(name.size(), error);
+        names_.append(name).push_back(NativeChar{});
+        return attributes;
+    }
+
+    // The same for a name the system already ended with a NUL, copied with it in one step.
+    EntryAttributes& add_terminated(const NativeChar* name, std::size_t length, Error error = Error{}) {
+        EntryAttributes& attributes = start(length, error);
+        names_.append(name, length + 1);
+        return attributes;
     }
 
 private:
-    std::vector<NativeChar>& names_;
+    EntryAttributes& start(std::size_t length, Error error) {
+        ListedChild<Error>& child = children_.emplace_back();
+        child.name_offset = static_cast<std::uint32_t>(names_.size());
+        child.name_length = static_cast<std::uint32_t>(length);
+        child.error = error;
+        return child.attributes;
+    }
+
+    NativeString& names_;
     std::vector<ListedChild<Error>>& children_;
 };
 
@@ -106,7 +120,7 @@ private:
         std::size_t name_begin = 0;       // where the folder's own name starts in path_
         std::size_t children_base = 0;    // where the children's names start in path_
         FileId id;                        // what a reopened folder must still be
-        std::vector<NativeChar> names;    // NUL-terminated names of the children, back to back
+        NativeString names;               // NUL-terminated names of the children, back to back
         std::vector<Child> children;
         std::size_t next = 0;             // index of the next child to yield
     };

@@ -90,15 +90,12 @@ WalkFolders::Error WalkFolders::list(int folder, ChildSink<Error>& sink) {
             pos += entry->d_reclen;
             const char* name = entry->d_name;
             if (linux_impl::is_dot_or_dot_dot(name)) continue;
-            const NativeView view(name, std::strlen(name));
+            const std::size_t length = std::strlen(name);
             struct stat st;
             if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-                sink.add(view, linux_impl::attributes_of(st));
+                linux_impl::read_attributes(st, sink.add_terminated(name, length));
             } else {
-                const int error = errno;
-                EntryAttributes guessed;
-                guessed.kind = kind_of_dirent_type(entry->d_type);
-                sink.add(view, guessed, error);
+                sink.add_terminated(name, length, errno).kind = kind_of_dirent_type(entry->d_type);
             }
         }
     }

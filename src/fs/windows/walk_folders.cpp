@@ -73,12 +73,11 @@ UniqueHandle WalkFolders::open_folder(HANDLE parent, NativeView name, Error& err
 WalkFolders::Error WalkFolders::list(HANDLE folder, ChildSink<Error>& sink) {
     const std::uint64_t volume = state_->volume;
     return state_->reader.read(folder, [&](const windows_impl::ListedEntry& entry) {
-        EntryAttributes attributes;
+        EntryAttributes& attributes = sink.add(entry.name);
         attributes.kind = windows_rules::kind_of_entry(entry.attributes, entry.tag);
         attributes.size = entry.size;
         attributes.last_write = windows_rules::file_time_from_ticks(entry.last_write_ticks);
         attributes.id = FileId{volume, entry.file_index};
-        sink.add(entry.name, attributes);
     });
 }
 
