@@ -5,7 +5,7 @@
 
 #include "fs/removal_folders.hpp"
 #include "fs/removal_hook.hpp"
-#include "fs/tree_walk_core.hpp"
+#include "fs/walk_folders.hpp"
 
 namespace dw::fs {
 
@@ -28,7 +28,7 @@ std::uint64_t freed_by(EntryKind kind, std::uint64_t size) {
 RemovalOutcome remove_tree_at(RawFolder parent, NativeView name, NativeView display, Descend before_descend) {
     RemovalOutcome outcome;
     bool failed = false;
-    TreeWalkCore<WalkFolders> walker(HolderUse::EveryItem);
+    TreeWalker walker(HolderUse::EveryItem);
     walker.run(
         parent, name, display, WalkOrder::ContentsFirst,
         [&](const WalkItem& item) {
@@ -99,7 +99,7 @@ std::uint64_t measure_tree(const std::filesystem::path& path) {
     NativeString name;
     if (!RemovalFolders::open_parent(path, parent, name)) return 0;
     std::uint64_t total = 0;
-    TreeWalkCore<WalkFolders> walker;
+    TreeWalker walker;
     walker.run(parent.get(), name, path.native(), WalkOrder::ParentsFirst, {}, [&](const WalkItem& item, RawFolder) {
         if (!item.is_error() && item.kind == EntryKind::File) total += item.size;
         return WalkControl::Continue;
