@@ -142,6 +142,9 @@ TEST(RemoveTree, SubfolderSwappedDuringRemovalIsLeftAlone) {
         EXPECT_EQ(outcome.freed_bytes, 10u);
         EXPECT_TRUE(fs::exists(scene.precious));
         EXPECT_TRUE(exists_no_follow(tree / "victim" / "sub"));
+        if (stand_in == StandIn::File) {
+            EXPECT_EQ(dw::testing::read_file(tree / "victim" / "sub"), "a file now");
+        }
         EXPECT_TRUE(fs::exists(tree / "moved-sub" / "b.bin"));
         EXPECT_FALSE(exists_no_follow(tree / "victim" / "a.bin"));
     }
