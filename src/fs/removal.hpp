@@ -38,8 +38,8 @@ std::uint64_t measure_tree(const std::filesystem::path& path);
 // Removes entries one after another as remove_permanently does, keeping the folder of the last
 // one open: a clean of 100,000 files in 1,000 folders opens each folder once instead of walking
 // from the root again for every file. A folder is reached without following links when it is
-// first opened and is then held by its descriptor, so a link swapped in above it later changes
-// nothing. Pass canonical paths.
+// first opened and is then held open, so a link swapped in above it later changes nothing. Pass
+// canonical paths.
 class RemovalBatch {
 public:
     RemovalBatch();

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <system_error>
 
 #include "fs/linux/stat_conversion.hpp"
 
@@ -22,13 +21,6 @@ dw::Expected<EntryAttributes, std::string> read_attributes_following(const std::
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return system_failure(errno);
     return linux_impl::attributes_of(st);
-}
-
-dw::Expected<void, std::string> create_folders(const std::filesystem::path& path) {
-    std::error_code ec;
-    std::filesystem::create_directories(path, ec);
-    if (ec) return dw::fail(ec.message());
-    return {};
 }
 
 dw::Expected<void, std::string> move_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {

@@ -18,10 +18,19 @@ inline FileTime time_of(const struct timespec& ts) {
     return static_cast<FileTime>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
+// In place: the walk fills the record it keeps for each entry without a copy between.
+inline void read_attributes(const struct stat& st, EntryAttributes& attributes) {
+    attributes.kind = kind_of_mode(st.st_mode);
+    attributes.size = static_cast<std::uint64_t>(st.st_size);
+    attributes.last_write = time_of(st.st_mtim);
+    attributes.owner_uid = st.st_uid;
+    attributes.id = FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
 inline EntryAttributes attributes_of(const struct stat& st) {
-    return EntryAttributes{kind_of_mode(st.st_mode), static_cast<std::uint64_t>(st.st_size),
-                           time_of(st.st_mtim), st.st_uid,
-                           FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)}};
+    EntryAttributes attributes;
+    read_attributes(st, attributes);
+    return attributes;
 }
 
 }  // namespace dw::fs::linux_impl

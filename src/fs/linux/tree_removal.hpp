@@ -1,21 +1,13 @@
-// Removal relative to an open parent folder; the public functions in fs/removal.hpp resolve the
-// parent safely and call these. Tests use the hook to change the tree at the moment a folder is
-// about to be opened.
+// The folder holding an entry, reached the way the removal reaches it (the trash moves entries
+// out of it too).
 #pragma once
 
+#include <filesystem>
 #include <string>
-#include <string_view>
 
 #include "fs/linux/descriptor.hpp"
-#include "fs/removal.hpp"
-#include "fs/walk.hpp"
 
 namespace dw::fs::linux_impl {
-
-// Removes the folder `name` of `parent_fd`, contents first. `before_descend` (optional) is called
-// with each folder just before it is opened.
-RemovalOutcome remove_tree_at(int parent_fd, const char* name, std::string_view display,
-                              FunctionRef<void(const WalkItem&)> before_descend);
 
 // A descriptor (O_PATH: no read permission needed) of the folder holding `path`'s last
 // component, reached from "/" one component at a time without following links, and that last

@@ -1,48 +1,64 @@
+// Permanent removal and measuring on real folders, the same cases on every system: each call
+// removes only its kind, trees go contents first with their file sizes counted, links are removed
+// and never followed, and an entry swapped for something else while or after it was checked
+// leads nowhere. What only one system has is in linux_removal_tests.cpp and
+// windows_removal_tests.cpp.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <string>
+#include <utility>
+#include <vector>
 
-#include <cerrno>
-#include <cstring>
-
-#include "fs/linux/tree_removal.hpp"
 #include "fs/removal.hpp"
+#include "fs/removal_hook.hpp"
+#include "fs/tests/tree_fixture.hpp"
 #include "testing/temp_tree.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using dw::fs::RemovalOutcome;
+using dw::fs::testing::exists_no_follow;
+using dw::fs::testing::links_work;
+using dw::fs::testing::native;
 
-bool exists_no_follow(const fs::path& path) {
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(path, ec));
-}
+using Removal = RemovalOutcome (*)(const fs::path&);
 
-TEST(RemoveFile, DeletesReadOnlyFilesAndLinksWithoutTheirTargets) {
+TEST(RemoveEntry, EachCallRemovesOnlyTheKindItIsFor) {
     dw::testing::TempTree tree;
-    const auto read_only = tree.file("ro.bin", 1000);
-    ::chmod(read_only.c_str(), 0444);
-    const auto target = tree.file("target/keep.bin", 50);
-    const auto link = tree.link("link", tree / "target");
-
-    const RemovalOutcome file = dw::fs::remove_file(read_only);
-    EXPECT_TRUE(file.removed);
-    EXPECT_EQ(file.freed_bytes, 1000u);
-    EXPECT_FALSE(exists_no_follow(read_only));
-
-    const RemovalOutcome removed_link = dw::fs::remove_permanently(link);
-    EXPECT_TRUE(removed_link.removed);
-    EXPECT_EQ(removed_link.freed_bytes, 0u);
-    EXPECT_FALSE(exists_no_follow(link));
-    EXPECT_TRUE(fs::exists(target));
-
-    EXPECT_FALSE(dw::fs::remove_file(tree / "target").removed);  // a folder is not a file
-    EXPECT_FALSE(dw::fs::remove_permanently(tree / "missing").removed);
-    EXPECT_FALSE(dw::fs::remove_tree_permanently(target).removed);  // a file is not a folder
-    EXPECT_TRUE(fs::exists(target));
+    dw::fs::testing::make_read_only(tree.file("ro.bin", 1000));
+    tree.file("plain.bin", 30);
+    tree.file("folder/keep.bin", 50);
+    if (links_work()) {
+        tree.link("folder-link", tree / "folder");
+        tree.link("file-link", tree / "folder/keep.bin");
+    }
+    struct Case {
+        const char* call;
+        Removal remove;
+        fs::path path;
+        bool removed;
+        std::uint64_t freed;
+    };
+    std::vector<Case> cases{
+        {"remove_file", dw::fs::remove_file, tree / "ro.bin", true, 1000},  // read-only too
+        {"remove_permanently", dw::fs::remove_permanently, tree / "plain.bin", true, 30},
+        {"remove_file", dw::fs::remove_file, tree / "folder", false, 0},  // a folder is not a file
+        {"remove_tree_permanently", dw::fs::remove_tree_permanently, tree / "folder/keep.bin", false, 0},
+        {"remove_permanently", dw::fs::remove_permanently, tree / "missing", false, 0},
+    };
+    if (links_work()) {
+        // The link goes, never what it points to, and frees nothing.
+        cases.push_back({"remove_permanently", dw::fs::remove_permanently, tree / "folder-link", true, 0});
+        cases.push_back({"remove_file", dw::fs::remove_file, tree / "file-link", true, 0});
+    }
+    for (const auto& c : cases) {
+        const RemovalOutcome got = c.remove(c.path);
+        EXPECT_EQ(got.removed, c.removed) << c.call << " " << c.path;
+        EXPECT_EQ(got.freed_bytes, c.freed) << c.call << " " << c.path;
+        EXPECT_EQ(exists_no_follow(c.path), !c.removed && c.path.filename() != "missing") << c.call << " " << c.path;
+    }
+    EXPECT_TRUE(fs::exists(tree / "folder/keep.bin"));
 }
 
 TEST(RemoveTree, RemovesContentsFirstAndCountsFileSizesButNotLinks) {
@@ -50,106 +66,93 @@ TEST(RemoveTree, RemovesContentsFirstAndCountsFileSizesButNotLinks) {
     dw::testing::TempTree outside;
     const auto kept = outside.file("kept.bin", 77);
     tree.file("victim/a.bin", 100);
-    tree.file("victim/sub/b.bin", 200);
+    dw::fs::testing::make_read_only(tree.file("victim/sub/b.bin", 200));
     tree.file("victim/sub/deeper/c.bin", 300);
-    ::chmod((tree / "victim/sub/b.bin").c_str(), 0444);
     tree.folder("victim/empty");
-    tree.link("victim/sub/out", outside.root());
-    tree.link("victim/out-file", kept);
+    tree.file("neighbour.bin", 7);
+    if (links_work()) {
+        tree.link("victim/sub/out", outside.root());
+        tree.link("victim/out-file", kept);
+    }
 
     const RemovalOutcome outcome = dw::fs::remove_permanently(tree / "victim");
     EXPECT_TRUE(outcome.removed);
     EXPECT_EQ(outcome.freed_bytes, 600u);
     EXPECT_FALSE(exists_no_follow(tree / "victim"));
+    EXPECT_TRUE(fs::exists(tree / "neighbour.bin"));
     EXPECT_TRUE(fs::exists(kept));
 }
 
-TEST(RemoveTree, TreeDeeperThanTheDescriptorBudgetIsRemoved) {
-    dw::testing::TempTree tree;
-    fs::path relative = "deep";
-    for (int i = 0; i < 250; ++i) {
-        tree.file(relative / "f", 2);
-        relative /= "d";
+// What can take a folder's place while it is being removed: a link to a folder outside, where
+// links can be made, and `other`.
+enum class StandIn { Link, File, Folder };
+
+std::vector<StandIn> stand_ins(StandIn other) {
+    std::vector<StandIn> all{other};
+    if (links_work()) all.push_back(StandIn::Link);
+    return all;
+}
+
+const char* name_of(StandIn stand_in) {
+    switch (stand_in) {
+        case StandIn::Link: return "a link";
+        case StandIn::File: return "a file";
+        case StandIn::Folder: return "another folder";
     }
-    const RemovalOutcome outcome = dw::fs::remove_tree_permanently(tree / "deep");
-    EXPECT_TRUE(outcome.removed);
-    EXPECT_EQ(outcome.freed_bytes, 500u);
-    EXPECT_FALSE(exists_no_follow(tree / "deep"));
+    return "";
 }
 
-// A folder holding an entry that cannot be deleted: the rest goes, its bytes count, the folder
-// stays and fails. Root may delete anything, so the removal runs as an unprivileged user.
-TEST(RemoveTree, UndeletableEntryFailsTheFolderButRemovedBytesStayCounted) {
-    if (!dw::testing::running_as_root()) GTEST_SKIP() << "needs root to create a folder the test user cannot change";
-    dw::testing::TempTree tree;
-    tree.file("victim/a.bin", 10);
-    tree.file("victim/sub/b.bin", 20);
-    tree.file("victim/locked/c.bin", 40);
-    dw::testing::give_to_unprivileged(tree / "victim");
-    ::chown((tree / "victim/locked").c_str(), 0, 0);  // nobody cannot delete inside it
-    std::string failure = dw::testing::run_unprivileged([&]() -> std::string {
-        const RemovalOutcome outcome = dw::fs::remove_tree_permanently(tree / "victim");
-        if (outcome.removed) return "reported as removed";
-        if (outcome.freed_bytes != 30) return "freed " + std::to_string(outcome.freed_bytes);
-        return {};
-    });
-    EXPECT_EQ(failure, "");
-    EXPECT_TRUE(fs::exists(tree / "victim/locked/c.bin"));
-    EXPECT_FALSE(exists_no_follow(tree / "victim/a.bin"));
-    EXPECT_FALSE(exists_no_follow(tree / "victim/sub"));
-}
-
-// A folder on the way that the user may enter but not list (a 0711 home, a shared tree) does not
-// stop the removal of what the user owns below it. Root passes every permission check, so the
-// removal runs as an unprivileged user.
-TEST(RemovePermanently, FoldersOnTheWayNeedNoReadPermission) {
-    if (!dw::testing::running_as_root()) GTEST_SKIP() << "needs root to make a folder the test user cannot list";
-    dw::testing::TempTree tree;
-    tree.file("home/mine/file.bin", 10);
-    tree.file("home/mine/folder/inner.bin", 20);
-    dw::testing::give_to_unprivileged(tree / "home/mine");
-    ::chmod((tree / "home").c_str(), 0711);  // root's, enter only
-    std::string failure = dw::testing::run_unprivileged([&]() -> std::string {
-        std::string problems;
-        for (const char* name : {"home/mine/file.bin", "home/mine/folder"}) {
-            const RemovalOutcome outcome = dw::fs::remove_permanently(tree / name);
-            if (!outcome.removed) problems += std::string(name) + " not removed (" + std::strerror(errno) + "); ";
-        }
-        return problems;
-    });
-    EXPECT_EQ(failure, "");
-    EXPECT_FALSE(exists_no_follow(tree / "home/mine/file.bin"));
-    EXPECT_FALSE(exists_no_follow(tree / "home/mine/folder"));
-}
-
-// A subfolder swapped for a link between its listing and its opening must not lead the removal
-// into the link's target.
-TEST(RemoveTree, SubfolderSwappedForALinkDuringRemovalIsNotFollowed) {
+// A tree to remove from, and beside it a folder holding "precious.bin" that a stand-in link leads
+// to.
+struct Scene {
     dw::testing::TempTree tree;
     dw::testing::TempTree outside;
-    const auto precious = outside.file("precious.bin", 64);
-    tree.file("victim/a.bin", 10);
-    tree.file("victim/sub/b.bin", 20);
-    bool swapped = false;
+    fs::path precious = outside.file("precious.bin", 64);
 
-    dw::fs::linux_impl::ParentFolder parent;
-    ASSERT_TRUE(dw::fs::linux_impl::open_parent_folder(tree / "victim", parent));
-    const RemovalOutcome outcome = dw::fs::linux_impl::remove_tree_at(
-        parent.fd.get(), parent.name.c_str(), (tree / "victim").native(), [&](const dw::fs::WalkItem& item) {
-            if (item.name != "sub" || swapped) return;
-            swapped = true;
-            fs::rename(tree / "victim/sub", tree / "moved-sub");
-            fs::create_directory_symlink(outside.root(), tree / "victim/sub");
+    // Moves the folder `relative` of the tree to `moved` and puts `stand_in` where it was: a link
+    // to the outside folder, a file, or another folder holding "precious.bin".
+    void replace_folder(const fs::path& relative, const fs::path& moved, StandIn stand_in) const {
+        const fs::path place = tree / relative;
+        fs::rename(place, tree / moved);
+        switch (stand_in) {
+            case StandIn::Link: fs::create_directory_symlink(outside.root(), place); break;
+            case StandIn::File: dw::testing::write_file(place, "a file now"); break;
+            case StandIn::Folder: dw::testing::write_file(place / "precious.bin", "a folder now"); break;
+        }
+    }
+};
+
+// A subfolder replaced between its listing and its opening: the removal does not act on what
+// took its place, nor go through it.
+TEST(RemoveTree, SubfolderSwappedDuringRemovalIsLeftAlone) {
+    for (const StandIn stand_in : stand_ins(StandIn::File)) {
+        SCOPED_TRACE(name_of(stand_in));
+        const Scene scene;
+        const dw::testing::TempTree& tree = scene.tree;
+        tree.file("victim/a.bin", 10);
+        tree.file("victim/sub/b.bin", 20);
+        bool swapped = false;
+        const RemovalOutcome outcome = dw::fs::remove_tree_watched(tree / "victim", [&](const dw::fs::WalkItem& item) {
+            if (item.name == native("sub") && !std::exchange(swapped, true)) {
+                scene.replace_folder("victim/sub", "moved-sub", stand_in);
+            }
         });
-    EXPECT_TRUE(swapped);
-    EXPECT_FALSE(outcome.removed);
-    EXPECT_TRUE(fs::exists(precious));
-    EXPECT_TRUE(fs::exists(tree / "moved-sub/b.bin"));
-    EXPECT_FALSE(exists_no_follow(tree / "victim/a.bin"));
+        EXPECT_TRUE(swapped);
+        EXPECT_FALSE(outcome.removed);
+        EXPECT_EQ(outcome.freed_bytes, 10u);
+        EXPECT_TRUE(fs::exists(scene.precious));
+        EXPECT_TRUE(exists_no_follow(tree / "victim" / "sub"));
+        if (stand_in == StandIn::File) {
+            EXPECT_EQ(dw::testing::read_file(tree / "victim" / "sub"), "a file now");
+        }
+        EXPECT_TRUE(fs::exists(tree / "moved-sub" / "b.bin"));
+        EXPECT_FALSE(exists_no_follow(tree / "victim" / "a.bin"));
+    }
 }
 
 // The checked path itself, or a folder above it, replaced by a link after the caller's check.
 TEST(RemoveTree, PathSwappedForALinkAfterTheCheckDoesNotReachTheTarget) {
+    if (!links_work()) GTEST_SKIP() << "no links can be made here";
     dw::testing::TempTree tree;
     dw::testing::TempTree outside;
     const auto precious = outside.file("victim/precious.bin", 64);
@@ -159,6 +162,7 @@ TEST(RemoveTree, PathSwappedForALinkAfterTheCheckDoesNotReachTheTarget) {
     fs::rename(tree / "parent", tree / "old-parent");
     fs::create_directory_symlink(outside.root(), tree / "parent");
     EXPECT_FALSE(dw::fs::remove_permanently(checked).removed);
+    EXPECT_EQ(dw::fs::measure_tree(checked), 0u);
     EXPECT_TRUE(fs::exists(precious));
 
     fs::remove(tree / "parent");
@@ -178,17 +182,19 @@ TEST(RemovalBatch, RemovesEntriesOfOneFolderAndTheNextAsRemovePermanentlyDoes) {
     const fs::path b = tree.file("one/b.bin", 20);
     tree.file("one/sub/c.bin", 30);
     const fs::path d = tree.file("two/d.bin", 40);
-    tree.link("one/link", tree / "two");
-    dw::fs::RemovalBatch batch;
-    const std::vector<std::pair<fs::path, RemovalOutcome>> cases{
+    std::vector<std::pair<fs::path, RemovalOutcome>> cases{
         {a, {true, 10}},
         {b, {true, 20}},
         {tree / "one/sub", {true, 30}},
-        {tree / "one/link", {true, 0}},  // the link goes, not what it points to
         {tree / "one/missing", {false, 0}},
         {d, {true, 40}},
         {b, {false, 0}},  // back to a folder opened before, the entry already gone
     };
+    if (links_work()) {
+        tree.link("one/link", tree / "two");
+        cases.insert(cases.begin() + 3, {tree / "one/link", {true, 0}});  // the link goes, not what it points to
+    }
+    dw::fs::RemovalBatch batch;
     for (const auto& [path, want] : cases) {
         const RemovalOutcome got = batch.remove(path);
         EXPECT_EQ(got.removed, want.removed) << path;
@@ -198,19 +204,21 @@ TEST(RemovalBatch, RemovesEntriesOfOneFolderAndTheNextAsRemovePermanentlyDoes) {
     EXPECT_TRUE(fs::is_empty(tree / "one"));
 }
 
-// The folder held open since its first entry: a link put in its place afterwards leads nowhere.
-TEST(RemovalBatch, FolderSwappedForALinkAfterItWasOpenedDoesNotReachTheTarget) {
-    dw::testing::TempTree tree;
-    dw::testing::TempTree outside;
-    const auto precious = outside.file("precious.bin", 64);
-    const fs::path first = tree.file("folder/first.bin", 1);
-    tree.file("folder/precious.bin", 2);
-    dw::fs::RemovalBatch batch;
-    EXPECT_TRUE(batch.remove(first).removed);
-    fs::rename(tree / "folder", tree / "moved");
-    fs::create_directory_symlink(outside.root(), tree / "folder");
-    batch.remove(tree / "folder/precious.bin");
-    EXPECT_TRUE(fs::exists(precious));
+// The folder is held open since its first entry: whatever is put in its place afterwards is not
+// reached.
+TEST(RemovalBatch, FolderReplacedAfterItWasOpenedIsNotReached) {
+    for (const StandIn stand_in : stand_ins(StandIn::Folder)) {
+        SCOPED_TRACE(name_of(stand_in));
+        const Scene scene;
+        const fs::path first = scene.tree.file("folder/first.bin", 1);
+        scene.tree.file("folder/precious.bin", 2);
+        dw::fs::RemovalBatch batch;
+        EXPECT_TRUE(batch.remove(first).removed);
+        scene.replace_folder("folder", "moved", stand_in);
+        batch.remove(scene.tree / "folder/precious.bin");
+        EXPECT_TRUE(fs::exists(scene.precious));
+        EXPECT_TRUE(exists_no_follow(scene.tree / "folder/precious.bin"));
+    }
 }
 
 TEST(MeasureTree, SumsFilesBeneathWithoutFollowingLinks) {
@@ -219,12 +227,16 @@ TEST(MeasureTree, SumsFilesBeneathWithoutFollowingLinks) {
     outside.file("big.bin", 5000);
     tree.file("m/a.bin", 100);
     tree.file("m/sub/b.bin", 23);
-    tree.link("m/out", outside.root());
-    tree.link("m/out-file", outside / "big.bin");
-    EXPECT_EQ(dw::fs::measure_tree(tree / "m"), 123u);
-    EXPECT_EQ(dw::fs::measure_tree(tree / "m/a.bin"), 100u);
-    EXPECT_EQ(dw::fs::measure_tree(tree / "m/out"), 0u);
-    EXPECT_EQ(dw::fs::measure_tree(tree / "missing"), 0u);
+    std::vector<std::pair<fs::path, std::uint64_t>> cases{
+        {tree / "m", 123}, {tree / "m/a.bin", 100}, {tree / "missing", 0}};
+    if (links_work()) {
+        tree.link("m/out", outside.root());
+        tree.link("m/out-file", outside / "big.bin");
+        tree.link("m-link", tree / "m");
+        cases.push_back({tree / "m/out", 0});
+        cases.push_back({tree / "m-link/a.bin", 0});  // a link above the entry
+    }
+    for (const auto& [path, want] : cases) EXPECT_EQ(dw::fs::measure_tree(path), want) << path;
 }
 
 }  // namespace

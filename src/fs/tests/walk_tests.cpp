@@ -1,42 +1,42 @@
+// The walk on real folders, the same cases on every system: orders, kinds, sizes, depths, names
+// and times, roots of every shape, prune and control, links never followed, a missing root.
+// What only one system has is in linux_walk_tests.cpp and windows_walk_tests.cpp.
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "fs/tests/tree_fixture.hpp"
 #include "fs/walk.hpp"
 #include "testing/temp_tree.hpp"
 
 namespace {
 
+namespace fs = std::filesystem;
 using dw::fs::EntryKind;
 using dw::fs::WalkControl;
 using dw::fs::WalkItem;
 using dw::fs::WalkOrder;
+using dw::fs::testing::links_work;
+using dw::fs::testing::native;
+using dw::fs::testing::relative_text;
+
+constexpr WalkOrder kBothOrders[] = {WalkOrder::ParentsFirst, WalkOrder::ContentsFirst};
 
 struct Seen {
-    std::string path;  // relative to the walk's root, "" for the root
+    std::string path;  // below the walk's root, "/" between names; "" for the root
     EntryKind kind;
     std::uint64_t size;
     std::size_t depth;
     bool error;
 };
 
-std::string relative(const dw::testing::TempTree& tree, const WalkItem& item) {
-    const std::string full(item.path);
-    const std::string root = tree.root().native();
-    return full.size() > root.size() ? full.substr(root.size() + 1) : "";
-}
-
-std::vector<Seen> walk_all(const dw::testing::TempTree& tree, WalkOrder order,
-                           const std::filesystem::path& start = {}) {
+std::vector<Seen> walk_all(const fs::path& root, WalkOrder order) {
     std::vector<Seen> seen;
-    dw::fs::walk_tree(start.empty() ? tree.root() : start, order, [&](const WalkItem& item) {
-        seen.push_back({relative(tree, item), item.kind, item.size, item.depth, item.is_error()});
+    dw::fs::walk_tree(root, order, [&](const WalkItem& item) {
+        seen.push_back({relative_text(root, item), item.kind, item.size, item.depth, item.is_error()});
         return WalkControl::Continue;
     });
     return seen;
@@ -44,8 +44,15 @@ std::vector<Seen> walk_all(const dw::testing::TempTree& tree, WalkOrder order,
 
 std::size_t position(const std::vector<Seen>& seen, const std::string& path) {
     const auto it = std::find_if(seen.begin(), seen.end(), [&](const Seen& s) { return s.path == path && !s.error; });
-    return it == seen.end() ? seen.size() : static_cast<std::size_t>(it - seen.begin());
+    return static_cast<std::size_t>(it - seen.begin());
 }
+
+std::size_t count_below(const std::vector<std::string>& seen, const std::string& folder) {
+    return static_cast<std::size_t>(
+        std::count_if(seen.begin(), seen.end(), [&](const std::string& s) { return s.rfind(folder + "/", 0) == 0; }));
+}
+
+const std::string kUnicodeFile = "caf\u00e9 \u20ac/\u65e5\u672c.txt";
 
 class WalkTree : public ::testing::Test {
 protected:
@@ -55,68 +62,95 @@ protected:
         tree.file("sub/deep/c.txt", 30);
         tree.folder("empty");
         tree.file("outside-target/inside.txt", 40);
-        tree.link("sub/to-outside", tree / "outside-target");
-        tree.link("dangling", tree / "nowhere");
+        tree.file(fs::path(u8"caf\u00e9 \u20ac/\u65e5\u672c.txt"), 40);
+        if (links_work()) {
+            tree.link("sub/to-outside", tree / "outside-target");
+            tree.link("dangling", tree / "nowhere");
+        }
     }
+    // The root, 5 folders, 5 files and, where links can be made, 2 links.
+    std::size_t entries() const { return links_work() ? 13 : 11; }
+
     dw::testing::TempTree tree;
 };
 
-TEST_F(WalkTree, ParentsFirstYieldsEveryFolderBeforeItsContents) {
-    const auto seen = walk_all(tree, WalkOrder::ParentsFirst);
-    ASSERT_FALSE(seen.empty());
-    EXPECT_EQ(seen.front().path, "");
-    EXPECT_EQ(seen.front().depth, 0u);
-    for (const auto& [folder, inside] : std::vector<std::pair<std::string, std::string>>{
-             {"sub", "sub/b.txt"}, {"sub", "sub/deep"}, {"sub/deep", "sub/deep/c.txt"}, {"", "sub"}}) {
-        EXPECT_LT(position(seen, folder), position(seen, inside)) << folder << " / " << inside;
+TEST_F(WalkTree, FoldersComeBeforeOrAfterTheirContentsByOrder) {
+    const std::vector<std::pair<std::string, std::string>> nesting{
+        {"sub", "sub/b.txt"}, {"sub", "sub/deep"}, {"sub/deep", "sub/deep/c.txt"}, {"", "sub"}};
+    for (const WalkOrder order : kBothOrders) {
+        const auto seen = walk_all(tree.root(), order);
+        ASSERT_EQ(seen.size(), entries());
+        const bool parents_first = order == WalkOrder::ParentsFirst;
+        EXPECT_EQ((parents_first ? seen.front() : seen.back()).path, "");
+        for (const auto& [folder, inside] : nesting) {
+            const std::size_t outer = position(seen, folder), inner = position(seen, inside);
+            ASSERT_LT(std::max(outer, inner), seen.size()) << folder << " / " << inside;
+            EXPECT_EQ(outer < inner, parents_first) << folder << " / " << inside;
+        }
     }
-    EXPECT_EQ(seen.size(), 11u);
 }
 
-TEST_F(WalkTree, ContentsFirstYieldsEveryFolderAfterItsContents) {
-    const auto seen = walk_all(tree, WalkOrder::ContentsFirst);
-    ASSERT_FALSE(seen.empty());
-    EXPECT_EQ(seen.back().path, "");
-    for (const auto& [folder, inside] : std::vector<std::pair<std::string, std::string>>{
-             {"sub", "sub/b.txt"}, {"sub", "sub/deep"}, {"sub/deep", "sub/deep/c.txt"}, {"", "sub"}}) {
-        EXPECT_GT(position(seen, folder), position(seen, inside)) << folder << " / " << inside;
-    }
-    EXPECT_EQ(seen.size(), walk_all(tree, WalkOrder::ParentsFirst).size());
-}
-
-TEST_F(WalkTree, ReportsKindsSizesDepthsAndDoesNotFollowLinks) {
-    const auto seen = walk_all(tree, WalkOrder::ParentsFirst);
+TEST_F(WalkTree, ReportsKindsSizesDepthsAndUnicodeNamesWithoutFollowingLinks) {
     std::map<std::string, Seen> by_path;
-    for (const auto& s : seen) {
+    for (const auto& s : walk_all(tree.root(), WalkOrder::ParentsFirst)) {
         EXPECT_FALSE(s.error) << s.path;
         by_path[s.path] = s;
     }
+    EXPECT_EQ(by_path[""].kind, EntryKind::Directory);
+    EXPECT_EQ(by_path[""].depth, 0u);
     EXPECT_EQ(by_path["sub/deep/c.txt"].kind, EntryKind::File);
     EXPECT_EQ(by_path["sub/deep/c.txt"].size, 30u);
     EXPECT_EQ(by_path["sub/deep/c.txt"].depth, 3u);
     EXPECT_EQ(by_path["sub/deep"].kind, EntryKind::Directory);
-    EXPECT_EQ(by_path["sub/to-outside"].kind, EntryKind::Link);
-    EXPECT_EQ(by_path["dangling"].kind, EntryKind::Link);
-    EXPECT_EQ(by_path.count("sub/to-outside/inside.txt"), 0u);
+    EXPECT_EQ(by_path["empty"].kind, EntryKind::Directory);
+    EXPECT_EQ(by_path[kUnicodeFile].size, 40u);
     EXPECT_EQ(by_path.count("outside-target/inside.txt"), 1u);
+    if (links_work()) {
+        EXPECT_EQ(by_path["sub/to-outside"].kind, EntryKind::Link);
+        EXPECT_EQ(by_path["dangling"].kind, EntryKind::Link);
+        EXPECT_EQ(by_path.count("sub/to-outside/inside.txt"), 0u);
+    }
 }
 
-TEST_F(WalkTree, RootThatIsALinkIsYieldedAndNotFollowed) {
-    const auto seen = walk_all(tree, WalkOrder::ParentsFirst, tree / "sub/to-outside");
-    ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].kind, EntryKind::Link);
+// A root given with a separator at its end is the folder; a root that is a file or a link is
+// the one item, the link not followed.
+TEST_F(WalkTree, RootsOfEveryShape) {
+    const auto with_separator = walk_all(fs::path(tree.root().native() + fs::path::preferred_separator),
+                                         WalkOrder::ParentsFirst);
+    EXPECT_EQ(with_separator.size(), entries());
+    EXPECT_NE(position(with_separator, "sub/b.txt"), with_separator.size());
+
+    struct Single {
+        fs::path root;
+        EntryKind kind;
+        std::uint64_t size;
+    };
+    std::vector<Single> singles{{tree / "a.txt", EntryKind::File, 10}};
+    if (links_work()) singles.push_back({tree / "sub/to-outside", EntryKind::Link, 0});
+    for (const auto& single : singles) {
+        for (const WalkOrder order : kBothOrders) {
+            const auto seen = walk_all(single.root, order);
+            ASSERT_EQ(seen.size(), 1u) << single.root;
+            EXPECT_EQ(seen[0].kind, single.kind) << single.root;
+            EXPECT_FALSE(seen[0].error) << single.root;
+            if (single.kind == EntryKind::File) {
+                EXPECT_EQ(seen[0].size, single.size);
+            }
+        }
+    }
 }
 
-TEST_F(WalkTree, ItemsCarryNameAndNanosecondLastWrite) {
-    const std::int64_t when = 1'600'000'000'123'456'789;
-    dw::testing::set_last_write(tree / "sub/b.txt", when);
+TEST_F(WalkTree, ItemsCarryTheirNameAndLastWriteTime) {
+    // As fine as the system keeps times: whole nanoseconds on Linux, 100 ns ticks on Windows.
+    const std::int64_t when = 1'600'000'000'123'456'789 / dw::fs::testing::kTimeStep * dw::fs::testing::kTimeStep;
+    dw::testing::set_last_write(tree / "sub" / "b.txt", when);
     bool found = false;
     dw::fs::walk_tree(tree.root(), WalkOrder::ParentsFirst, [&](const WalkItem& item) {
-        if (item.name == "b.txt") {
+        if (item.name == native("b.txt")) {
             found = true;
             EXPECT_EQ(item.last_write, when);
-            EXPECT_EQ(item.to_path(), tree / "sub/b.txt");
-            EXPECT_EQ(item.path.data()[item.path.size()], '\0');
+            EXPECT_EQ(item.to_path(), tree / "sub" / "b.txt");
+            EXPECT_EQ(item.path.data()[item.path.size()], dw::fs::NativeChar{});
         }
         return WalkControl::Continue;
     });
@@ -124,51 +158,56 @@ TEST_F(WalkTree, ItemsCarryNameAndNanosecondLastWrite) {
 }
 
 TEST_F(WalkTree, PruneKeepsTheFolderButNotItsContentsInBothOrders) {
-    for (const auto order : {WalkOrder::ParentsFirst, WalkOrder::ContentsFirst}) {
+    for (const WalkOrder order : kBothOrders) {
         std::vector<std::string> seen;
         dw::fs::walk_tree(
             tree.root(), order,
             [&](const WalkItem& item) {
-                seen.push_back(relative(tree, item));
+                seen.push_back(relative_text(tree.root(), item));
                 return WalkControl::Continue;
             },
-            [](const WalkItem& item) { return item.name == "sub"; });
+            [](const WalkItem& item) { return item.name == native("sub"); });
         EXPECT_NE(std::find(seen.begin(), seen.end(), "sub"), seen.end());
-        EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](const std::string& s) { return s.rfind("sub/", 0) == 0; }), 0);
+        EXPECT_EQ(count_below(seen, "sub"), 0u);
         EXPECT_NE(std::find(seen.begin(), seen.end(), "a.txt"), seen.end());
     }
 }
 
 TEST_F(WalkTree, PruningTheRootYieldsOnlyTheRoot) {
-    std::size_t count = 0;
-    dw::fs::walk_tree(
-        tree.root(), WalkOrder::ParentsFirst,
-        [&](const WalkItem&) {
-            ++count;
-            return WalkControl::Continue;
-        },
-        [](const WalkItem& item) { return item.depth == 0; });
-    EXPECT_EQ(count, 1u);
+    for (const WalkOrder order : kBothOrders) {
+        std::size_t count = 0;
+        dw::fs::walk_tree(
+            tree.root(), order,
+            [&](const WalkItem&) {
+                ++count;
+                return WalkControl::Continue;
+            },
+            [](const WalkItem& item) { return item.depth == 0; });
+        EXPECT_EQ(count, 1u);
+    }
 }
 
 TEST_F(WalkTree, SkipChildrenAndStopAreHonoured) {
     std::vector<std::string> seen;
     const bool completed = dw::fs::walk_tree(tree.root(), WalkOrder::ParentsFirst, [&](const WalkItem& item) {
-        seen.push_back(relative(tree, item));
-        return item.name == "sub" ? WalkControl::SkipChildren : WalkControl::Continue;
+        seen.push_back(relative_text(tree.root(), item));
+        return item.name == native("sub") ? WalkControl::SkipChildren : WalkControl::Continue;
     });
     EXPECT_TRUE(completed);
-    EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](const std::string& s) { return s.rfind("sub/", 0) == 0; }), 0);
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "sub"), seen.end());
+    EXPECT_EQ(count_below(seen, "sub"), 0u);
 
-    std::size_t visits = 0;
-    const bool stopped = !dw::fs::walk_tree(tree.root(), WalkOrder::ContentsFirst, [&](const WalkItem&) {
-        return ++visits == 3 ? WalkControl::Stop : WalkControl::Continue;
-    });
-    EXPECT_TRUE(stopped);
-    EXPECT_EQ(visits, 3u);
+    for (const WalkOrder order : kBothOrders) {
+        std::size_t visits = 0;
+        const bool stopped = !dw::fs::walk_tree(tree.root(), order, [&](const WalkItem&) {
+            return ++visits == 3 ? WalkControl::Stop : WalkControl::Continue;
+        });
+        EXPECT_TRUE(stopped);
+        EXPECT_EQ(visits, 3u);
+    }
 }
 
-TEST(WalkErrors, MissingRootIsOneErrorItem) {
+TEST(WalkErrors, MissingRootIsOneErrorItemWithTheSystemsText) {
     dw::testing::TempTree tree;
     std::vector<WalkItem> items;
     std::string text;
@@ -179,77 +218,9 @@ TEST(WalkErrors, MissingRootIsOneErrorItem) {
     });
     ASSERT_EQ(items.size(), 1u);
     EXPECT_TRUE(items[0].is_error());
-    EXPECT_EQ(text, "No such file or directory");
-}
-
-// Folders that cannot be opened and entries that cannot be read show up as error items, and the
-// walk goes on with the rest. Run as an unprivileged user: permission bits stop nothing for root.
-TEST(WalkErrors, UnreadableFoldersAndEntriesAreErrorItems) {
-    dw::testing::TempTree tree;
-    tree.file("closed/secret.txt", 5);
-    tree.file("listable-only/hidden.txt", 6);
-    tree.file("open/fine.txt", 7);
-    ::chmod((tree / "closed").c_str(), 0000);
-    ::chmod((tree / "listable-only").c_str(), 0444);  // names readable, entries not
-    const std::string failure = dw::testing::run_unprivileged([&]() -> std::string {
-        for (const auto order : {WalkOrder::ParentsFirst, WalkOrder::ContentsFirst}) {
-            std::vector<std::string> errors;
-            std::vector<std::string> files;
-            std::size_t closed_item = 0, closed_error = 0, index = 0;
-            dw::fs::walk_tree(tree.root(), order, [&](const WalkItem& item) {
-                const std::string rel = relative(tree, item);
-                if (item.is_error()) {
-                    errors.push_back(rel + (item.kind == EntryKind::Directory ? "/" : ""));
-                    if (rel == "closed") closed_error = index;
-                    if (item.error_text().empty()) errors.push_back("<no text>");
-                } else if (item.kind == EntryKind::File) {
-                    files.push_back(rel);
-                } else if (rel == "closed") {
-                    closed_item = index;
-                }
-                ++index;
-                return WalkControl::Continue;
-            });
-            std::sort(errors.begin(), errors.end());
-            const std::vector<std::string> expected{"closed/", "listable-only/hidden.txt"};
-            if (errors != expected) {
-                std::string got;
-                for (const auto& e : errors) got += e + " ";
-                return "errors: " + got;
-            }
-            if (files != std::vector<std::string>{"open/fine.txt"}) return "files were not walked";
-            const bool error_in_place = order == WalkOrder::ParentsFirst ? closed_error == closed_item + 1
-                                                                         : closed_error + 1 == closed_item;
-            if (!error_in_place) return "error item not next to its folder";
-        }
-        return {};
-    });
-    EXPECT_EQ(failure, "");
-}
-
-// Deeper than the number of descriptors the walker keeps open: closed folders are reopened.
-TEST(WalkDeep, TreeDeeperThanTheDescriptorBudgetIsWalkedCompletely) {
-    dw::testing::TempTree tree;
-    std::filesystem::path relative_path;
-    constexpr int kDepth = 300;
-    for (int i = 0; i < kDepth; ++i) {
-        relative_path /= "d";
-        tree.file(relative_path / "f", 1);
-        if (i % 50 == 0) tree.file(relative_path.parent_path() / ("side" + std::to_string(i)) / "g", 2);
-    }
-    for (const auto order : {WalkOrder::ParentsFirst, WalkOrder::ContentsFirst}) {
-        std::size_t files = 0, folders = 0, errors = 0, max_depth = 0;
-        dw::fs::walk_tree(tree.root(), order, [&](const WalkItem& item) {
-            if (item.is_error()) ++errors;
-            else if (item.kind == EntryKind::File) ++files;
-            else if (item.kind == EntryKind::Directory) ++folders;
-            max_depth = std::max(max_depth, item.depth);
-            return WalkControl::Continue;
-        });
-        EXPECT_EQ(errors, 0u);
-        EXPECT_EQ(files, kDepth + 6u);
-        EXPECT_EQ(folders, 1u + kDepth + 6u);
-        EXPECT_EQ(max_depth, kDepth + 1u);
+    EXPECT_FALSE(text.empty());
+    if (dw::fs::testing::kMissingText != nullptr) {
+        EXPECT_EQ(text, dw::fs::testing::kMissingText);
     }
 }
 

@@ -1,7 +1,5 @@
 #include "fs/file_ops.hpp"
 
-#include <system_error>
-
 #include "fs/windows/handle_ops.hpp"
 #include "fs/windows/native_path.hpp"
 #include "fs/windows/system_error.hpp"
@@ -18,13 +16,6 @@ dw::Expected<EntryAttributes, std::string> read_attributes_following(const std::
     auto attributes = windows_impl::attributes_of_path(path, windows_impl::LinkMode::Follow);
     if (!attributes) return system_failure(attributes.error());
     return attributes->entry;
-}
-
-dw::Expected<void, std::string> create_folders(const std::filesystem::path& path) {
-    std::error_code ec;
-    std::filesystem::create_directories(path, ec);
-    if (ec) return dw::fail(ec.message());
-    return {};
 }
 
 dw::Expected<void, std::string> move_replacing(const std::filesystem::path& from, const std::filesystem::path& to) {
