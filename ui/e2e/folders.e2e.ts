@@ -236,7 +236,7 @@ describe('the folder tools in Chromium against dustwick-web', () => {
     await page.getByRole('heading', { name: 'Cleaning complete' }).waitFor({ timeout: 60_000 });
     expect(guard.refused).toEqual([]);
     expect(guard.sent).toEqual([videos.map((f) => f.path)]);
-    expect(await page.locator('.complete h3').textContent()).toBe(`You've sent ${formatBytes(sum(videos))} to the Trash`);
+    expect(await page.locator('.complete h2').textContent()).toBe(`You've sent ${formatBytes(sum(videos))} to the Trash`);
     await shot(page, 'folders-04-large-summary-trash');
 
     const trashed = trashContents(fx.trash);
@@ -343,7 +343,7 @@ describe('the folder tools in Chromium against dustwick-web', () => {
     expect(guard.sent).toHaveLength(1);
     expect(guard.sent[0]).toHaveLength(copies - 1000);
     expect(guard.sent[0].every((p) => insideFixture(fx, p))).toBe(true);
-    expect(await page.locator('.complete h3').textContent()).toBe(`You've freed ${formatBytes(wasted)} of space`);
+    expect(await page.locator('.complete h2').textContent()).toBe(`You've freed ${formatBytes(wasted)} of space`);
     await shot(page, 'folders-06-dup-summary-permanent');
 
     for (const g of photos.sets) {

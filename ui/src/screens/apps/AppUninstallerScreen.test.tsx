@@ -23,6 +23,8 @@ async function openApps(listing: AppsListing | null, settings = DEFAULT_SETTINGS
 }
 
 const names = () => [...document.querySelectorAll('.app-name')].map((e) => e.textContent);
+/** What the screen shows, part by part: an error leaves only the title and itself. */
+const shown = () => [...document.querySelector('.apps-screen')!.children].map((e) => e.textContent);
 const listing = (apps: AppsListing['apps']): AppsListing => ({ apps, supported: true, note: 'Flatpak applications are removed with Flatpak.' });
 
 const ATLAS = app('org.atlas.Maps', {
@@ -101,7 +103,7 @@ describe('App Uninstaller', () => {
 
     const fake = await openApps(null);
     await fail(fake.last('listApps'), 'Command list_apps not found');
-    expect(document.querySelector('.content')!.textContent).toBe('Command list_apps not found');
+    expect(shown()).toEqual(['App Uninstaller', 'Command list_apps not found']);
   });
 
   it('launches an uninstaller without a mode choice and leaves the list as it was; a failed launch shows only its error', async () => {
@@ -122,7 +124,7 @@ describe('App Uninstaller', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Remove Atlas' }));
     fireEvent.click(screen.getByRole('button', { name: 'Continue' }));
     await fail(fake.last('runUninstaller'), 'The uninstaller was not found: flatpak');
-    expect(document.querySelector('.content')!.textContent).toBe('The uninstaller was not found: flatpak');
+    expect(shown()).toEqual(['App Uninstaller', 'The uninstaller was not found: flatpak']);
   });
 
   it('removes an application by cleaning it and its leftovers, hands over to the summary, and lists afresh after', async () => {
@@ -161,7 +163,7 @@ describe('App Uninstaller', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Move to Trash or Recycle Bin' }));
     expect(fake.last('cleanFiles').args[1]).toBe('trash');
     await fail(fake.last('cleanFiles'), 'Nothing is allowed to be cleaned in this scope.');
-    expect(document.querySelector('.content')!.textContent).toBe('Nothing is allowed to be cleaned in this scope.');
+    expect(shown()).toEqual(['App Uninstaller', 'Nothing is allowed to be cleaned in this scope.']);
     expect(screen.queryByRole('heading', { name: 'Cleaning complete' })).toBeNull();
   });
 });

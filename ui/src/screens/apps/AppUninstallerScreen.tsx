@@ -48,14 +48,19 @@ export function AppUninstallerScreen({ defaultMode, cleaning, onClean }: AppUnin
 
   const apps = useMemo(() => (listing ? sortApps(listing.apps, order) : []), [listing, order]);
 
-  if (error !== null) return <div className="empty-state">{error}</div>;
-  if (!listing) return <div className="empty-state">Looking at your applications…</div>;
-  if (!listing.supported) {
+  // Every state keeps the screen's title, the heading the focus and a screen reader land on.
+  if (error !== null || !listing || !listing.supported) {
     return (
-      <>
+      <div className="apps-screen">
         <ResultsBar title="App Uninstaller" />
-        <div className="empty-state">{listing.note}</div>
-      </>
+        {error !== null ? (
+          <div className="empty-state" role="alert">
+            {error}
+          </div>
+        ) : (
+          <div className="empty-state">{listing ? listing.note : 'Looking at your applications…'}</div>
+        )}
+      </div>
     );
   }
 

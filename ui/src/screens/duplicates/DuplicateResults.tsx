@@ -2,6 +2,7 @@ import { useCallback, useMemo, useRef, useState } from 'react';
 import type { CleanMode, DuplicateGroup, DuplicateReport } from '../../bridge/records';
 import { CleanDialog } from '../../components/CleanDialog';
 import { CleanProgressBar, ResultsBar, SelectedNote } from '../../components/ResultsBar';
+import { moveAmongCheckBoxes } from '../../components/listKeys';
 import { offsetsOf, useVisibleRange } from '../../components/windowedList';
 import { formatBytes, formatCount } from '../../format/format';
 import type { CleanProgress } from '../../frame/useCleanRuns';
@@ -95,7 +96,12 @@ function DuplicateSets({ groups, selected, onToggle }: DuplicateSetsProps) {
   const { first, end } = useVisibleRange(listRef, offsets);
   const total = offsets[groups.length];
   return (
-    <div ref={listRef} className="dup-groups" style={{ paddingTop: offsets[first], paddingBottom: total - offsets[end] }}>
+    <div
+      ref={listRef}
+      className="dup-groups"
+      style={{ paddingTop: offsets[first], paddingBottom: total - offsets[end] }}
+      onKeyDown={moveAmongCheckBoxes}
+    >
       {groups.slice(first, end).map((g) => (
         <DuplicateSet key={g.paths[0]} group={g} selected={selected} onToggle={onToggle} />
       ))}

@@ -2,6 +2,7 @@ import { useCallback, useMemo, useRef, useState } from 'react';
 import type { CleanMode, LargeFile, LargeFilesReport } from '../../bridge/records';
 import { CleanDialog } from '../../components/CleanDialog';
 import { CleanProgressBar, ResultsBar, SelectedNote } from '../../components/ResultsBar';
+import { moveAmongCheckBoxes } from '../../components/listKeys';
 import { offsetsOf, useVisibleRange } from '../../components/windowedList';
 import { formatBytes, formatCount } from '../../format/format';
 import type { CleanProgress } from '../../frame/useCleanRuns';
@@ -101,7 +102,12 @@ function FileTable({ files, selected, onToggle }: FileTableProps) {
   const offsets = useMemo(() => offsetsOf(files.map(() => FILE_ROW_PX)), [files]);
   const { first, end } = useVisibleRange(listRef, offsets);
   return (
-    <div ref={listRef} className="file-table" style={{ paddingTop: offsets[first], paddingBottom: offsets[files.length] - offsets[end] }}>
+    <div
+      ref={listRef}
+      className="file-table"
+      style={{ paddingTop: offsets[first], paddingBottom: offsets[files.length] - offsets[end] }}
+      onKeyDown={moveAmongCheckBoxes}
+    >
       {files.slice(first, end).map((file) => (
         <LargeFileRow key={file.path} file={file} selected={selected.has(file.path)} onToggle={onToggle} />
       ))}
