@@ -68,6 +68,26 @@ describe('CleanDialog', () => {
     expect(screen.getByRole('button', { name: 'Delete permanently' }).className).toBe('btn btn-danger');
   });
 
+  it('offers the modes as a radio group of one Tab stop, moved by the arrow keys', () => {
+    const onConfirm = vi.fn();
+    render(<CleanDialog bytes={10} count={1} defaultMode="trash" onConfirm={onConfirm} onCancel={() => {}} />);
+    const group = screen.getByRole('radiogroup', { name: 'What happens to them' });
+    const [trash, permanent] = within(group).getAllByRole('radio');
+    expect([trash.tabIndex, permanent.tabIndex, document.activeElement]).toEqual([0, -1, trash]);
+    for (const [key, chosen] of [
+      ['ArrowDown', permanent],
+      ['ArrowDown', trash],
+      ['ArrowUp', permanent],
+      ['ArrowRight', trash],
+      ['ArrowLeft', permanent],
+    ] as const) {
+      fireEvent.keyDown(document.activeElement!, { key });
+      expect([key, document.activeElement, chosen.getAttribute('aria-checked'), chosen.tabIndex]).toEqual([key, chosen, 'true', 0]);
+    }
+    fireEvent.click(screen.getByRole('button', { name: 'Delete permanently' }));
+    expect(onConfirm).toHaveBeenCalledWith('permanent');
+  });
+
   it.each([
     ['linux', 'Move to Trash', 'Recoverable until you empty the Trash. Space is freed once emptied.'],
     ['windows', 'Move to Recycle Bin', 'Recoverable until you empty the Recycle Bin. Space is freed once emptied.'],

@@ -12,7 +12,8 @@ export type ScanKind = 'junk' | 'dup' | 'large';
  * over several says only the highest; the end is said on its own, with what the task found.
  */
 export function quarterReached(lastSaid: number, percent: number): number | null {
-  const quarter = Math.floor(Math.min(percent, 99) / 25) * 25;
+  if (percent >= 100) return null;
+  const quarter = Math.floor(percent / 25) * 25;
   return quarter >= 25 && quarter > lastSaid ? quarter : null;
 }
 
