@@ -56,9 +56,11 @@ export async function axeViolations(page: Page): Promise<AxeViolation[]> {
 
 /** Fails on any violation; prints one "[axe]" line per state, which the suite's summary collects. */
 export async function expectAccessible(page: Page, state: string): Promise<void> {
+  const started = Date.now();
   const found = await axeViolations(page);
   const count = found.reduce((n, v) => n + v.nodes.length, 0);
-  console.log(`[axe] ${state}: ${count} violations${found.length > 0 ? ` (${found.map((v) => `${v.rule} ×${v.nodes.length}`).join(', ')})` : ''}`);
+  const rules = found.length > 0 ? ` (${found.map((v) => `${v.rule} ×${v.nodes.length}`).join(', ')})` : '';
+  console.log(`[axe] ${state}: ${count} violations${rules}, checked in ${Date.now() - started} ms`);
   // Soft: the journey goes on, so one run lists every state's violations; the test still fails.
   expect.soft(found, `axe on ${state}`).toEqual([]);
 }

@@ -203,6 +203,12 @@ describe('the folder tools in Chromium against dustwick-web', () => {
     report('Large & Old Files, 500 files: results drawn (after the reply was read, then coming back to the screen twice)', [drawn, ...redrawn]);
     report('Large & Old Files, 500 files: a tick shown', ticks);
 
+    // Down the list by keyboard, far past the rows drawn at first: each next row is there in time.
+    await page.getByRole('checkbox', { name: `Select ${kept[0].name}`, exact: true }).focus();
+    for (let i = 0; i < 80; i += 1) await page.keyboard.press('ArrowDown');
+    expect(await page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toBe(`Select ${kept[80].name}`);
+    await page.locator('main.content').evaluate((c) => (c.scrollTop = 0));
+
     // Filters, and "Select all shown" under Video: only the videos stay selected under All.
     const old = kept.filter((f) => f.modifiedDaysAgo >= 180);
     await page.getByRole('button', { name: 'Untouched 6+ months' }).click();

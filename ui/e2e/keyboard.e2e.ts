@@ -178,6 +178,7 @@ describe.each(RUNS)('$name: every tool by keyboard alone in Chromium against dus
   it('Duplicate Finder: stops a search, chooses a folder by typing its path, ticks a copy and deletes it', async () => {
     await home();
     await openTool('Duplicate Finder');
+    await look('dup-00-launcher');
     await activate(page, button('Choose folder…'), 'Tab to "Choose folder…"');
     const chooser = page.getByRole('dialog', { name: 'Choose a folder' });
     await expectFocus(page, chooser.getByRole('listbox', { name: 'Folders' }), 'the chooser opened on its list');
@@ -235,6 +236,7 @@ describe.each(RUNS)('$name: every tool by keyboard alone in Chromium against dus
   it('Large & Old Files: chooses a folder by the arrow keys, filters, ticks two of the three videos and moves them to the trash', async () => {
     await home();
     await openTool('Large & Old Files');
+    await look('large-00-launcher');
     await activate(page, button('Choose folder…'), 'Tab to "Choose folder…"');
     const chooser = page.getByRole('dialog', { name: 'Choose a folder' });
     await openFolder(chooser, 'Media');

@@ -83,7 +83,8 @@ describe('App Uninstaller', () => {
     expect(screen.getByText('/home/u/.var/app/org.atlas.Maps')).toBeTruthy();
     fireEvent.click(screen.getByRole('button', { name: 'Hide 12.0 MB of leftovers' }));
     expect(document.querySelector('.app-leftovers')).toBeNull();
-  });
+    // Many role queries over the whole page: slow in jsdom on a busy machine.
+  }, 20_000);
 
   it('shows only the note when the listing is not supported, the note under an empty list, and only the error when loading fails', async () => {
     await openApps({ apps: [], supported: false, note: 'Not on this system.' });
