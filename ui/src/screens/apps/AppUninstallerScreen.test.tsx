@@ -122,10 +122,15 @@ describe('App Uninstaller', () => {
     expect(fake.callsOf('listApps')).toHaveLength(1);
     expect(fake.callsOf('cleanFiles')).toHaveLength(0);
 
-    fireEvent.click(screen.getByRole('button', { name: 'Remove Atlas' }));
+    const remove = screen.getByRole('button', { name: 'Remove Atlas' });
+    remove.focus();
+    fireEvent.click(remove);
     fireEvent.click(screen.getByRole('button', { name: 'Continue' }));
+    expect(document.activeElement).toBe(remove);
     await fail(fake.last('runUninstaller'), 'The uninstaller was not found: flatpak');
     expect(shown()).toEqual(['App Uninstaller', 'The uninstaller was not found: flatpak']);
+    // The button went with the list: the focus is on the screen's title, not lost.
+    expect(document.activeElement).toBe(screen.getByRole('heading', { name: 'App Uninstaller' }));
   });
 
   it('removes an application by cleaning it and its leftovers, hands over to the summary, and lists afresh after', async () => {
