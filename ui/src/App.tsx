@@ -3,11 +3,11 @@
 // answers to events that start outside the page; and what a screen reader is
 // told meanwhile, and where the focus goes when the view changes.
 
-import { Fragment, useCallback, useEffect, useRef, useState } from 'react';
+import { Fragment, useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { useBackend } from './bridge/BackendContext';
 import { HostSystemProvider } from './bridge/HostSystemContext';
 import type { CleanMode, CleanResult, HostSystem, Settings } from './bridge/records';
-import { AnnounceProvider, useAnnouncer } from './components/Announcer';
+import { AnnounceProvider, useAnnouncer, type Announce } from './components/Announcer';
 import { CleaningComplete } from './components/CleaningComplete';
 import { errorMessage } from './format/format';
 import { binName } from './format/systemWords';
@@ -246,37 +246,44 @@ export function App() {
   }
 
   return (
+    <FrameContexts system={system} announce={announce}>
+      <div className="frame">
+        <Sidebar screen={screen} onHome={() => show('home')} onTool={enter} />
+        <main className="content" ref={contentRef}>
+          {availableVersion && (
+            <UpdateBar
+              version={availableVersion}
+              onSeeWhatIsNew={() => show('settings')}
+              onDismiss={() => setAvailableVersion(null)}
+            />
+          )}
+          {completion ? (
+            <CleaningComplete
+              result={completion.result}
+              mode={completion.mode}
+              total={completion.total}
+              onHome={() => {
+                setCompletion(null);
+                show('home');
+              }}
+            />
+          ) : (
+            // Keyed by screen: leaving a screen discards what it held inside.
+            <Fragment key={screen}>{currentScreen()}</Fragment>
+          )}
+        </main>
+        {region}
+        {chooser}
+      </div>
+    </FrameContexts>
+  );
+}
+
+/** What every screen reaches without being handed it: the host system's words and the live region. */
+function FrameContexts({ system, announce, children }: { system: HostSystem | null; announce: Announce; children: ReactNode }) {
+  return (
     <HostSystemProvider value={system}>
-      <AnnounceProvider value={announce}>
-        <div className="frame">
-          <Sidebar screen={screen} onHome={() => show('home')} onTool={enter} />
-          <main className="content" ref={contentRef}>
-            {availableVersion && (
-              <UpdateBar
-                version={availableVersion}
-                onSeeWhatIsNew={() => show('settings')}
-                onDismiss={() => setAvailableVersion(null)}
-              />
-            )}
-            {completion ? (
-              <CleaningComplete
-                result={completion.result}
-                mode={completion.mode}
-                total={completion.total}
-                onHome={() => {
-                  setCompletion(null);
-                  show('home');
-                }}
-              />
-            ) : (
-              // Keyed by screen: leaving a screen discards what it held inside.
-              <Fragment key={screen}>{currentScreen()}</Fragment>
-            )}
-          </main>
-          {region}
-          {chooser}
-        </div>
-      </AnnounceProvider>
+      <AnnounceProvider value={announce}>{children}</AnnounceProvider>
     </HostSystemProvider>
   );
 }
