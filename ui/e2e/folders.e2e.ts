@@ -203,6 +203,12 @@ describe('the folder tools in Chromium against dustwick-web', () => {
     report('Large & Old Files, 500 files: results drawn (after the reply was read, then coming back to the screen twice)', [drawn, ...redrawn]);
     report('Large & Old Files, 500 files: a tick shown', ticks);
 
+    // Down the list by keyboard, far past the rows drawn at first: each next row is there in time.
+    await page.getByRole('checkbox', { name: `Select ${kept[0].name}`, exact: true }).focus();
+    for (let i = 0; i < 80; i += 1) await page.keyboard.press('ArrowDown');
+    expect(await page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toBe(`Select ${kept[80].name}`);
+    await page.locator('main.content').evaluate((c) => (c.scrollTop = 0));
+
     // Filters, and "Select all shown" under Video: only the videos stay selected under All.
     const old = kept.filter((f) => f.modifiedDaysAgo >= 180);
     await page.getByRole('button', { name: 'Untouched 6+ months' }).click();
@@ -236,7 +242,7 @@ describe('the folder tools in Chromium against dustwick-web', () => {
     await page.getByRole('heading', { name: 'Cleaning complete' }).waitFor({ timeout: 60_000 });
     expect(guard.refused).toEqual([]);
     expect(guard.sent).toEqual([videos.map((f) => f.path)]);
-    expect(await page.locator('.complete h3').textContent()).toBe(`You've sent ${formatBytes(sum(videos))} to the Trash`);
+    expect(await page.locator('.complete h2').textContent()).toBe(`You've sent ${formatBytes(sum(videos))} to the Trash`);
     await shot(page, 'folders-04-large-summary-trash');
 
     const trashed = trashContents(fx.trash);
@@ -343,7 +349,7 @@ describe('the folder tools in Chromium against dustwick-web', () => {
     expect(guard.sent).toHaveLength(1);
     expect(guard.sent[0]).toHaveLength(copies - 1000);
     expect(guard.sent[0].every((p) => insideFixture(fx, p))).toBe(true);
-    expect(await page.locator('.complete h3').textContent()).toBe(`You've freed ${formatBytes(wasted)} of space`);
+    expect(await page.locator('.complete h2').textContent()).toBe(`You've freed ${formatBytes(wasted)} of space`);
     await shot(page, 'folders-06-dup-summary-permanent');
 
     for (const g of photos.sets) {

@@ -233,7 +233,7 @@ describe('the first journey in Chromium against dustwick-web', () => {
     await cleanAndWait(j, chosen);
 
     const freed = sum(chosen);
-    expect(await page.locator('.complete h3').textContent()).toBe(`You've sent ${formatBytes(freed)} to the Trash`);
+    expect(await page.locator('.complete h2').textContent()).toBe(`You've sent ${formatBytes(freed)} to the Trash`);
     expect(await page.getByText('Space is reclaimed once you empty the Trash.').isVisible()).toBe(true);
     expect(await page.locator('.warn-note').count()).toBe(0);
     await expectEquivalents(page, freed);
@@ -291,7 +291,7 @@ describe('the first journey in Chromium against dustwick-web', () => {
     await cleanAndWait(j, chosen);
 
     const freed = sum(chosen);
-    expect(await page.locator('.complete h3').textContent()).toBe(`You've freed ${formatBytes(freed)} of space`);
+    expect(await page.locator('.complete h2').textContent()).toBe(`You've freed ${formatBytes(freed)} of space`);
     expect(await page.getByText('Space is reclaimed once you empty the Trash.').count()).toBe(0);
     await expectEquivalents(page, freed);
     await shot(page, '09-summary-permanent');

@@ -1,13 +1,15 @@
 // The start-up every browser suite shares: where the build's shell and the
 // screenshots are, a scratch folder of the suite's own, Debian's Chromium
 // started once before the first test (with one more try), and the loopback
-// shells a test starts, stopped after it.
+// shells a test starts, stopped after it. Every screenshot is also a look by
+// axe: a state worth a picture is a state that must be usable by everyone.
 
 import { mkdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, afterEach, beforeAll } from 'vitest';
+import { expectAccessible } from './axe';
 import { launchBrowser } from './browser';
 import type { Fixture } from './fixture';
 import { startShell, type RunningShell } from './shell';
@@ -25,8 +27,12 @@ export interface BrowserSuite {
   readonly context: BrowserContext;
   /** Starts dustwick-web against a fixture; it is stopped when the test ends. */
   startShell(fixture: Fixture): Promise<RunningShell>;
-  /** Saves the page as `name`.png in the run's screenshot folder. */
+  /** Starts dustwick-web for several tests in turn; it is stopped after the suite's last test. */
+  startSharedShell(fixture: Fixture): Promise<RunningShell>;
+  /** Saves the page as `name`.png in the run's screenshot folder, then fails on any axe violation in it. */
   shot(page: Page, name: string): Promise<Buffer>;
+  /** Where the screenshot `name` goes, for a picture taken another way (then checked with `expectAccessible`). */
+  shotPath(name: string): string;
 }
 
 export interface SuiteOptions {
@@ -38,6 +44,7 @@ export interface SuiteOptions {
 export function browserSuite(name: string, options: SuiteOptions = {}): BrowserSuite {
   const scratch = join(SCRATCH, name);
   const running: RunningShell[] = [];
+  const shared: RunningShell[] = [];
   let context: BrowserContext | undefined;
 
   beforeAll(async () => {
@@ -62,6 +69,7 @@ export function browserSuite(name: string, options: SuiteOptions = {}): BrowserS
   });
 
   afterAll(async () => {
+    await Promise.all(shared.splice(0).map((s) => s.stop()));
     await context?.close();
     if (options.removeScratchWithin !== undefined) rmSync(scratch, { recursive: true, force: true });
   }, options.removeScratchWithin ?? 30_000);
@@ -77,6 +85,16 @@ export function browserSuite(name: string, options: SuiteOptions = {}): BrowserS
       running.push(shell);
       return shell;
     },
-    shot: (page, name) => page.screenshot({ path: join(SHOTS, `${name}.png`) }),
+    async startSharedShell(fixture) {
+      const shell = await startShell(SHELL, fixture);
+      shared.push(shell);
+      return shell;
+    },
+    shotPath: (name) => join(SHOTS, `${name}.png`),
+    async shot(page, name) {
+      const picture = await page.screenshot({ path: join(SHOTS, `${name}.png`) });
+      await expectAccessible(page, name);
+      return picture;
+    },
   };
 }

@@ -281,7 +281,7 @@ describe('the system tools in Chromium against dustwick-web', () => {
     expect(guard.refused).toEqual([]);
     expect(guard.sent).toEqual([[fixture.appImage, fixture.appImageMenuEntry]]);
     const sketchbook = listing.apps.find((a) => a.name === 'Sketchbook')!;
-    expect(await page.locator('.complete h3').textContent()).toBe(
+    expect(await page.locator('.complete h2').textContent()).toBe(
       `You've freed ${formatBytes(sketchbook.appBytes + sketchbook.leftoverBytes)} of space`,
     );
     await shot(page, 'tools-10-apps-cleaned');

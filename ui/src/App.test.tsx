@@ -446,7 +446,7 @@ describe('automatic update checks', () => {
 
     const bar = screen.getByRole('status');
     expect(bar.textContent).toContain('Version 0.2.0 of Dustwick is available.');
-    fireEvent.click(screen.getByRole('button', { name: 'Dismiss until next launch' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Not now', description: 'Dismiss until next launch' }));
     expect(screen.queryByRole('status')).toBeNull();
 
     act(() => window.dispatchEvent(new Event('online')));

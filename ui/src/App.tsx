@@ -1,20 +1,27 @@
 // The frame: sidebar, content area and update bar; which screen is on show;
-// the scan slot and the reports; the hand-over to the cleaning summary; and
-// the answers to events that start outside the page.
+// the scan slot and the reports; the hand-over to the cleaning summary; the
+// answers to events that start outside the page; and what a screen reader is
+// told meanwhile, and where the focus goes when the view changes.
 
-import { Fragment, useCallback, useEffect, useRef, useState } from 'react';
+import { Fragment, useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { useBackend } from './bridge/BackendContext';
 import { HostSystemProvider } from './bridge/HostSystemContext';
 import type { CleanMode, CleanResult, HostSystem, Settings } from './bridge/records';
+import { AnnounceProvider, useAnnouncer, type Announce } from './components/Announcer';
 import { CleaningComplete } from './components/CleaningComplete';
+import { errorMessage } from './format/format';
+import { binName } from './format/systemWords';
+import { cleanFailed, cleanFinished } from './frame/announcements';
 import { HomeScreen } from './frame/HomeScreen';
 import { Sidebar } from './frame/Sidebar';
 import type { ScreenId, ToolId } from './frame/tools';
 import { UpdateBar } from './frame/UpdateBar';
+import { useCleanAnnouncements, useScanAnnouncements } from './frame/useAnnouncements';
 import { useAutoUpdateChecks } from './frame/useAutoUpdateChecks';
-import { useCleanRuns, type CleanOrigin } from './frame/useCleanRuns';
+import { useCleanRuns, type CleanOrigin, type CleanRequest } from './frame/useCleanRuns';
 import { useFolderPicker } from './frame/useFolderPicker';
 import { useScanSlot } from './frame/useScanSlot';
+import { useViewFocus } from './frame/useViewFocus';
 import { AppUninstallerScreen } from './screens/apps/AppUninstallerScreen';
 import { JunkLauncher } from './screens/cleaner/JunkLauncher';
 import { JunkResults } from './screens/cleaner/JunkResults';
@@ -47,6 +54,8 @@ export function App() {
   const [settings, setSettings] = useState<Settings | null>(null);
   const [system, setSystem] = useState<HostSystem | null>(null);
   const [dragOver, setDragOver] = useState(false);
+  const { announce, region } = useAnnouncer();
+  const contentRef = useRef<HTMLElement>(null);
 
   const show = useCallback((next: ScreenId) => {
     screenRef.current = next;
@@ -119,17 +128,44 @@ export function App() {
   const cleanSucceeded = useCallback(
     (origin: CleanOrigin, cleaned: unknown, result: CleanResult, mode: CleanMode, total: number) => {
       setCompletion({ result, mode, total });
+      announce(cleanFinished(result, mode, binName(system)));
       if (result.deletedCount === 0) return;
       const dropIfCleaned = <R,>(report: R | null) => (report === cleaned ? null : report);
       if (origin === 'cleaner') setJunkReport(dropIfCleaned);
       if (origin === 'duplicates') setDupReport(dropIfCleaned);
       if (origin === 'large') setLargeReport(dropIfCleaned);
     },
-    [setJunkReport, setDupReport, setLargeReport],
+    [setJunkReport, setDupReport, setLargeReport, announce, system],
   );
-  const { cleanProgress, startClean } = useCleanRuns(backend, cleanSucceeded);
+  const { cleanProgress, startClean: runClean } = useCleanRuns(backend, cleanSucceeded);
+  const startClean = (request: CleanRequest) =>
+    runClean({
+      ...request,
+      onFailed: (failure) => {
+        announce(cleanFailed(errorMessage(failure)));
+        request.onFailed?.(failure);
+      },
+    });
+
+  useScanAnnouncements(slot, { junk: scans.junkReport, dup: scans.dupReport, large: scans.largeReport }, announce);
+  useCleanAnnouncements(
+    {
+      cleaner: cleanProgress('cleaner'),
+      duplicates: cleanProgress('duplicates'),
+      large: cleanProgress('large'),
+      apps: cleanProgress('apps'),
+    },
+    announce,
+  );
 
   const mode = defaultCleanMode(settings);
+
+  const resultsShown =
+    slot.kind === 'none' &&
+    ((screen === 'cleaner' && scans.junkReport !== null) ||
+      (screen === 'duplicates' && scans.dupReport !== null) ||
+      (screen === 'large' && scans.largeReport !== null));
+  useViewFocus(contentRef, completion ? 'completion' : resultsShown ? `${screen} results` : screen);
 
   function currentScreen() {
     switch (screen) {
@@ -210,10 +246,10 @@ export function App() {
   }
 
   return (
-    <HostSystemProvider value={system}>
+    <FrameContexts system={system} announce={announce}>
       <div className="frame">
         <Sidebar screen={screen} onHome={() => show('home')} onTool={enter} />
-        <main className="content">
+        <main className="content" ref={contentRef}>
           {availableVersion && (
             <UpdateBar
               version={availableVersion}
@@ -236,8 +272,18 @@ export function App() {
             <Fragment key={screen}>{currentScreen()}</Fragment>
           )}
         </main>
+        {region}
         {chooser}
       </div>
+    </FrameContexts>
+  );
+}
+
+/** What every screen reaches without being handed it: the host system's words and the live region. */
+function FrameContexts({ system, announce, children }: { system: HostSystem | null; announce: Announce; children: ReactNode }) {
+  return (
+    <HostSystemProvider value={system}>
+      <AnnounceProvider value={announce}>{children}</AnnounceProvider>
     </HostSystemProvider>
   );
 }

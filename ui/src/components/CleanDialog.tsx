@@ -1,4 +1,4 @@
-import { useId, useState } from 'react';
+import { useId, useRef, useState, type KeyboardEvent } from 'react';
 import { useHostSystem } from '../bridge/HostSystemContext';
 import type { CleanMode } from '../bridge/records';
 import { countOf, formatBytes } from '../format/format';
@@ -37,6 +37,18 @@ export function CleanDialog(props: CleanDialogProps) {
   const [mode, setMode] = useState<CleanMode>(props.defaultMode ?? 'trash');
   const titleId = useId();
   const bin = binName(useHostSystem());
+  const choices = modes(bin);
+  const optionRefs = useRef<(HTMLButtonElement | null)[]>([]);
+
+  // A radio group: one Tab stop, the arrow keys move the choice and the focus with it.
+  const onOptionKey = (e: KeyboardEvent, at: number) => {
+    const step = e.key === 'ArrowDown' || e.key === 'ArrowRight' ? 1 : e.key === 'ArrowUp' || e.key === 'ArrowLeft' ? -1 : 0;
+    if (step === 0) return;
+    e.preventDefault();
+    const next = (at + step + choices.length) % choices.length;
+    setMode(choices[next].mode);
+    optionRefs.current[next]?.focus();
+  };
 
   const confirm = hideModeChoice
     ? { label: 'Continue', kind: 'btn-primary' }
@@ -53,14 +65,20 @@ export function CleanDialog(props: CleanDialogProps) {
         {props.subtitle ?? `${countOf(props.count, 'item', 'items')} selected. Choose what happens to them:`}
       </p>
       {!hideModeChoice && (
-        <div className="mode-options">
-          {modes(bin).map((m) => (
+        <div className="mode-options" role="radiogroup" aria-label="What happens to them">
+          {choices.map((m, i) => (
             <button
               key={m.mode}
+              ref={(el) => {
+                optionRefs.current[i] = el;
+              }}
               type="button"
+              role="radio"
               className={m.mode === mode ? 'mode-option chosen' : 'mode-option'}
-              aria-pressed={m.mode === mode}
+              aria-checked={m.mode === mode}
+              tabIndex={m.mode === mode ? 0 : -1}
               onClick={() => setMode(m.mode)}
+              onKeyDown={(e) => onOptionKey(e, i)}
             >
               <span className="mode-mark" aria-hidden="true" />
               <span className="mode-option-text">

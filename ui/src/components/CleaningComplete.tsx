@@ -82,7 +82,7 @@ export function CleaningComplete({ result, mode, total, onHome }: CleaningComple
   if (outcome === 'failed') {
     return (
       <div className="complete failed">
-        <h2>Nothing was removed</h2>
+        <h1 tabIndex={-1}>Nothing was removed</h1>
         <p className="warn-note">{failures}</p>
         {home}
       </div>
@@ -95,10 +95,10 @@ export function CleaningComplete({ result, mode, total, onHome }: CleaningComple
   return (
     <div className={outcome === 'stopped' ? 'complete stopped' : 'complete'}>
       <div className="complete-headline">
-        <h2>{outcome === 'stopped' ? 'Cleaning stopped' : 'Cleaning complete'}</h2>
+        <h1 tabIndex={-1}>{outcome === 'stopped' ? 'Cleaning stopped' : 'Cleaning complete'}</h1>
         {outcome === 'complete' && <Badge />}
         {(removed || outcome === 'complete') && (
-          <h3>
+          <h2>
             {mode === 'trash' ? (
               <>
                 You've sent <b>{size}</b> to the {bin}
@@ -108,7 +108,7 @@ export function CleaningComplete({ result, mode, total, onHome }: CleaningComple
                 You've freed <b>{size}</b> of space
               </>
             )}
-          </h3>
+          </h2>
         )}
       </div>
       {outcome === 'stopped' && <p className="complete-note">{stoppedLine(result, total ?? result.deletedCount + result.failedCount)}</p>}

@@ -2,7 +2,8 @@
 // keyboard while it is open. The dialog is drawn at the end of the document and everything else
 // is made inert, so neither Tab nor a click can reach the page behind it; Tab and Shift+Tab go
 // round the dialog's own controls, Escape cancels, and on closing the focus goes back to where
-// it was when the dialog opened.
+// it was when the dialog opened, or, when that control went or was switched off with the
+// dialog's answer, to the heading of the view behind.
 
 import { useEffect, useRef, type KeyboardEvent, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
@@ -56,7 +57,8 @@ export function Modal({ labelledBy, className, busy, onCancel, children }: Modal
     return () => {
       document.removeEventListener('keydown', onKey);
       for (const el of madeInert) el.removeAttribute('inert');
-      if (before?.isConnected) before.focus();
+      if (before?.isConnected && !(before as HTMLButtonElement).disabled) before.focus();
+      else document.querySelector<HTMLElement>('main h1')?.focus();
     };
   }, []);
 

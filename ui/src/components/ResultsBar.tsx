@@ -1,11 +1,14 @@
 import type { ReactNode } from 'react';
 import { formatBytes } from '../format/format';
 
-/** The header of every tool screen: its title, a spacer, then the screen's controls. */
+/**
+ * The header of every tool screen: its title (the screen's one level-one heading, which takes the
+ * focus when the screen is shown), a spacer, then the screen's controls.
+ */
 export function ResultsBar({ title, children }: { title: string; children?: ReactNode }) {
   return (
     <div className="results-bar">
-      <h2>{title}</h2>
+      <h1 tabIndex={-1}>{title}</h1>
       <div className="spacer" />
       {children}
     </div>

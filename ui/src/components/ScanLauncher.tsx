@@ -55,8 +55,10 @@ export function ScanLauncher(props: ScanLauncherProps) {
   return (
     <div className="launcher">
       <section className={classes} aria-label={props.title} {...dragHandlers} onDrop={props.onDrop ? onDrop : undefined}>
-        <h2 className="tool-card-title">{props.title}</h2>
-        <div className="orb">
+        <h1 className="tool-card-title" tabIndex={-1}>
+          {props.title}
+        </h1>
+        <div className="orb" {...(running ? progressRole(props.title, progress) : {})}>
           {running ? (
             <>
               <ProgressRing percent={progress === 'indeterminate' ? null : progress} />
@@ -82,4 +84,15 @@ export function ScanLauncher(props: ScanLauncherProps) {
       </section>
     </div>
   );
+}
+
+/** While a scan runs the orb is its progress bar: a percent when one is known, else only busy. */
+function progressRole(title: string, progress: number | 'indeterminate') {
+  return {
+    role: 'progressbar',
+    'aria-label': `${title} scan`,
+    'aria-valuemin': 0,
+    'aria-valuemax': 100,
+    'aria-valuenow': typeof progress === 'number' ? progress : undefined,
+  };
 }

@@ -39,7 +39,7 @@ describe('CheckBox', () => {
 });
 
 describe('Toggle', () => {
-  it('reports the opposite value and is disabled while busy', () => {
+  it('reports the opposite value, and while busy takes no click and says it is unavailable', () => {
     const onChange = vi.fn();
     const { rerender } = render(<Toggle on={false} onChange={onChange} label="Open at login" />);
     const sw = screen.getByRole('switch', { name: 'Open at login' });
@@ -47,7 +47,9 @@ describe('Toggle', () => {
     fireEvent.click(sw);
     expect(onChange).toHaveBeenCalledWith(true);
     rerender(<Toggle on onChange={onChange} label="Open at login" busy />);
-    expect((sw as HTMLButtonElement).disabled).toBe(true);
+    expect(sw.getAttribute('aria-disabled')).toBe('true');
+    fireEvent.click(sw);
+    expect(onChange).toHaveBeenCalledTimes(1);
     expect(sw.className).toBe('toggle on busy');
   });
 });
@@ -59,11 +61,31 @@ describe('CleanDialog', () => {
     expect(screen.getByRole('heading').textContent).toBe('Clean 1.50 KB?');
     expect(screen.getByText('2,418 items selected. Choose what happens to them:')).toBeTruthy();
     screen.getByRole('button', { name: 'Move to Trash or Recycle Bin' });
-    expect(screen.getByRole('button', { name: /^Move to Trash or Recycle Bin \(recommended\)/ }).getAttribute('aria-pressed')).toBe('true');
-    fireEvent.click(screen.getByRole('button', { name: /^Delete permanently Frees space/ }));
+    expect(screen.getByRole('radio', { name: /^Move to Trash or Recycle Bin \(recommended\)/ }).getAttribute('aria-checked')).toBe('true');
+    fireEvent.click(screen.getByRole('radio', { name: /^Delete permanently Frees space/ }));
     fireEvent.click(screen.getByRole('button', { name: 'Delete permanently' }));
     expect(onConfirm).toHaveBeenCalledWith('permanent');
     expect(screen.getByRole('button', { name: 'Delete permanently' }).className).toBe('btn btn-danger');
+  });
+
+  it('offers the modes as a radio group of one Tab stop, moved by the arrow keys', () => {
+    const onConfirm = vi.fn();
+    render(<CleanDialog bytes={10} count={1} defaultMode="trash" onConfirm={onConfirm} onCancel={() => {}} />);
+    const group = screen.getByRole('radiogroup', { name: 'What happens to them' });
+    const [trash, permanent] = within(group).getAllByRole('radio');
+    expect([trash.tabIndex, permanent.tabIndex, document.activeElement]).toEqual([0, -1, trash]);
+    for (const [key, chosen] of [
+      ['ArrowDown', permanent],
+      ['ArrowDown', trash],
+      ['ArrowUp', permanent],
+      ['ArrowRight', trash],
+      ['ArrowLeft', permanent],
+    ] as const) {
+      fireEvent.keyDown(document.activeElement!, { key });
+      expect([key, document.activeElement, chosen.getAttribute('aria-checked'), chosen.tabIndex]).toEqual([key, chosen, 'true', 0]);
+    }
+    fireEvent.click(screen.getByRole('button', { name: 'Delete permanently' }));
+    expect(onConfirm).toHaveBeenCalledWith('permanent');
   });
 
   it.each([
@@ -76,7 +98,7 @@ describe('CleanDialog', () => {
       </HostSystemProvider>,
     );
     expect(screen.getByRole('button', { name: confirm })).toBeTruthy();
-    expect(screen.getByRole('button', { name: `${confirm} (recommended) ${text}` })).toBeTruthy();
+    expect(screen.getByRole('radio', { name: `${confirm} (recommended) ${text}` })).toBeTruthy();
   });
 
   it('with the choice hidden shows "Continue" and confirms the default mode', () => {
@@ -123,15 +145,16 @@ describe('a dialog holds the keyboard', () => {
     await user.click(opener);
     const dialog = screen.getByRole('dialog');
     expect(container.hasAttribute('inert')).toBe(true);
-    expect(document.activeElement).toBe(within(dialog).getAllByRole('button')[0]);
+    // The mode choice is one stop, its chosen option; then Cancel and the confirm button.
+    const stops = [within(dialog).getByRole('radio', { checked: true }), ...within(dialog).getAllByRole('button')];
+    expect(document.activeElement).toBe(stops[0]);
 
-    const stops = within(dialog).getAllByRole('button');
     const seen: (Element | null)[] = [];
     for (let i = 0; i < stops.length; i += 1) {
       await user.tab();
       seen.push(document.activeElement);
     }
-    // Round the dialog's four buttons and back to the first; never to the page behind.
+    // Round the dialog's three stops and back to the first; never to the page behind.
     expect(seen).toEqual([...stops.slice(1), stops[0]]);
     await user.tab({ shift: true });
     expect(document.activeElement).toBe(stops[stops.length - 1]);

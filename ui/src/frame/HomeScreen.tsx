@@ -7,7 +7,7 @@ export function HomeScreen({ onOpen }: { onOpen: (tool: ToolId) => void }) {
   return (
     <div className="home">
       <div className="home-intro">
-        <h1>What would you like to tidy?</h1>
+        <h1 tabIndex={-1}>What would you like to tidy?</h1>
         <p>Everything runs on this device. Nothing is deleted until you've seen it and said so.</p>
       </div>
       <div className="home-grid">

@@ -13,7 +13,8 @@ export function UpdateBar({ version, onSeeWhatIsNew, onDismiss }: UpdateBarProps
       <button type="button" className="btn btn-primary btn-small" onClick={onSeeWhatIsNew}>
         See what is new
       </button>
-      <button type="button" className="btn btn-ghost btn-small" aria-label="Dismiss until next launch" onClick={onDismiss}>
+      {/* Named by the words it shows, as speech control needs; what it does is its description. */}
+      <button type="button" className="btn btn-ghost btn-small" title="Dismiss until next launch" onClick={onDismiss}>
         Not now
       </button>
     </div>

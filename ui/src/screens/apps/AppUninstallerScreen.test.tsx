@@ -23,6 +23,8 @@ async function openApps(listing: AppsListing | null, settings = DEFAULT_SETTINGS
 }
 
 const names = () => [...document.querySelectorAll('.app-name')].map((e) => e.textContent);
+/** What the screen shows, part by part: an error leaves only the title and itself. */
+const shown = () => [...document.querySelector('.apps-screen')!.children].map((e) => e.textContent);
 const listing = (apps: AppsListing['apps']): AppsListing => ({ apps, supported: true, note: 'Flatpak applications are removed with Flatpak.' });
 
 const ATLAS = app('org.atlas.Maps', {
@@ -81,7 +83,8 @@ describe('App Uninstaller', () => {
     expect(screen.getByText('/home/u/.var/app/org.atlas.Maps')).toBeTruthy();
     fireEvent.click(screen.getByRole('button', { name: 'Hide 12.0 MB of leftovers' }));
     expect(document.querySelector('.app-leftovers')).toBeNull();
-  });
+    // Many role queries over the whole page: slow in jsdom on a busy machine.
+  }, 20_000);
 
   it('shows only the note when the listing is not supported, the note under an empty list, and only the error when loading fails', async () => {
     await openApps({ apps: [], supported: false, note: 'Not on this system.' });
@@ -101,7 +104,7 @@ describe('App Uninstaller', () => {
 
     const fake = await openApps(null);
     await fail(fake.last('listApps'), 'Command list_apps not found');
-    expect(document.querySelector('.content')!.textContent).toBe('Command list_apps not found');
+    expect(shown()).toEqual(['App Uninstaller', 'Command list_apps not found']);
   });
 
   it('launches an uninstaller without a mode choice and leaves the list as it was; a failed launch shows only its error', async () => {
@@ -119,10 +122,15 @@ describe('App Uninstaller', () => {
     expect(fake.callsOf('listApps')).toHaveLength(1);
     expect(fake.callsOf('cleanFiles')).toHaveLength(0);
 
-    fireEvent.click(screen.getByRole('button', { name: 'Remove Atlas' }));
+    const remove = screen.getByRole('button', { name: 'Remove Atlas' });
+    remove.focus();
+    fireEvent.click(remove);
     fireEvent.click(screen.getByRole('button', { name: 'Continue' }));
+    expect(document.activeElement).toBe(remove);
     await fail(fake.last('runUninstaller'), 'The uninstaller was not found: flatpak');
-    expect(document.querySelector('.content')!.textContent).toBe('The uninstaller was not found: flatpak');
+    expect(shown()).toEqual(['App Uninstaller', 'The uninstaller was not found: flatpak']);
+    // The button went with the list: the focus is on the screen's title, not lost.
+    expect(document.activeElement).toBe(screen.getByRole('heading', { name: 'App Uninstaller' }));
   });
 
   it('removes an application by cleaning it and its leftovers, hands over to the summary, and lists afresh after', async () => {
@@ -161,7 +169,7 @@ describe('App Uninstaller', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Move to Trash or Recycle Bin' }));
     expect(fake.last('cleanFiles').args[1]).toBe('trash');
     await fail(fake.last('cleanFiles'), 'Nothing is allowed to be cleaned in this scope.');
-    expect(document.querySelector('.content')!.textContent).toBe('Nothing is allowed to be cleaned in this scope.');
+    expect(shown()).toEqual(['App Uninstaller', 'Nothing is allowed to be cleaned in this scope.']);
     expect(screen.queryByRole('heading', { name: 'Cleaning complete' })).toBeNull();
   });
 });

@@ -2,7 +2,7 @@
 // of one: by its own uninstaller when it has one, otherwise by cleaning its
 // folder and leftovers (a clean the frame runs, so it outlives this screen).
 
-import { useEffect, useMemo, useState } from 'react';
+import { useEffect, useMemo, useRef, useState } from 'react';
 import { useBackend } from '../../bridge/BackendContext';
 import { useHostSystem } from '../../bridge/HostSystemContext';
 import type { AppsListing, CleanMode, InstalledApp } from '../../bridge/records';
@@ -34,6 +34,7 @@ export function AppUninstallerScreen({ defaultMode, cleaning, onClean }: AppUnin
   const [order, setOrder] = useState<AppOrder>('size');
   const [openId, setOpenId] = useState<string | null>(null);
   const [waiting, setWaiting] = useState<InstalledApp | null>(null);
+  const screenRef = useRef<HTMLDivElement>(null);
 
   useEffect(() => {
     let live = true;
@@ -48,14 +49,25 @@ export function AppUninstallerScreen({ defaultMode, cleaning, onClean }: AppUnin
 
   const apps = useMemo(() => (listing ? sortApps(listing.apps, order) : []), [listing, order]);
 
-  if (error !== null) return <div className="empty-state">{error}</div>;
-  if (!listing) return <div className="empty-state">Looking at your applications…</div>;
-  if (!listing.supported) {
+  // A failure replaces the list, and with it the button that had the focus: the focus goes to
+  // the screen's title rather than to nowhere.
+  useEffect(() => {
+    if (error !== null && document.activeElement === document.body) screenRef.current?.querySelector<HTMLElement>('h1')?.focus();
+  }, [error]);
+
+  // Every state keeps the screen's title, the heading the focus and a screen reader land on.
+  if (error !== null || !listing || !listing.supported) {
     return (
-      <>
+      <div className="apps-screen" ref={screenRef}>
         <ResultsBar title="App Uninstaller" />
-        <div className="empty-state">{listing.note}</div>
-      </>
+        {error !== null ? (
+          <div className="empty-state" role="alert">
+            {error}
+          </div>
+        ) : (
+          <div className="empty-state">{listing ? listing.note : 'Looking at your applications…'}</div>
+        )}
+      </div>
     );
   }
 

@@ -2,6 +2,7 @@ import { useCallback, useState } from 'react';
 import type { CleanMode, JunkCategory, JunkEntry, JunkReport } from '../../bridge/records';
 import { BreakdownDonut } from '../../components/BreakdownDonut';
 import { CleanDialog } from '../../components/CleanDialog';
+import { moveAmongCheckBoxes } from '../../components/listKeys';
 import { CleanProgressBar, ResultsBar, SelectedNote } from '../../components/ResultsBar';
 import { formatBytes } from '../../format/format';
 import type { CleanProgress } from '../../frame/useCleanRuns';
@@ -91,7 +92,7 @@ export function JunkResults({ report, defaultMode, cleaning, onClean, onRescan }
             Total unnecessary files found: <b>{formatBytes(report.totalBytes)}</b>
           </div>
         </div>
-        <div className="cat-list">
+        <div className="cat-list" onKeyDown={moveAmongCheckBoxes}>
           {report.categories.map((category, position) => (
             <CategoryRow
               key={category.id}

@@ -3,6 +3,7 @@
 // them.
 
 import { useMemo, useRef, type ReactNode } from 'react';
+import { moveAmongCheckBoxes } from '../../components/listKeys';
 import { offsetsOf, useVisibleRange } from '../../components/windowedList';
 
 interface ReportListProps<Item> {
@@ -20,7 +21,12 @@ export function ReportList<Item>({ className, items, heightOf, children }: Repor
   const offsets = useMemo(() => offsetsOf(items.map((item) => heightOf(item))), [items, heightOf]);
   const { first, end } = useVisibleRange(listRef, offsets);
   return (
-    <div ref={listRef} className={className} style={{ paddingTop: offsets[first], paddingBottom: offsets[items.length] - offsets[end] }}>
+    <div
+      ref={listRef}
+      className={className}
+      style={{ paddingTop: offsets[first], paddingBottom: offsets[items.length] - offsets[end] }}
+      onKeyDown={moveAmongCheckBoxes}
+    >
       {items.slice(first, end).map((item) => children(item))}
     </div>
   );

@@ -1,5 +1,7 @@
 // "Remove Dustwick": undo what the program changed on this machine before the
-// user removes it, after a confirmation.
+// user removes it, after a confirmation. The keyboard's focus follows the flow:
+// back to "Remove" when the confirmation is cancelled, and onto the status line
+// (a live region, so the result is also heard) once it is given.
 
 import { useEffect, useRef, useState } from 'react';
 import type { Backend } from '../../bridge/backend';
@@ -13,6 +15,12 @@ type RemovalState = null | 'confirm' | 'working' | { result: string };
 export function RemoveSection({ backend, bin }: { backend: Backend; bin: string }) {
   const [state, setState] = useState<RemovalState>(null);
   const live = useRef(true);
+  const removeRef = useRef<HTMLButtonElement>(null);
+  const statusRef = useRef<HTMLParagraphElement>(null);
+  const working = state === 'working';
+  useEffect(() => {
+    if (working) statusRef.current?.focus();
+  }, [working]);
   useEffect(() => {
     live.current = true;
     return () => {
@@ -37,7 +45,7 @@ export function RemoveSection({ backend, bin }: { backend: Backend; bin: string 
         title="Undo everything and uninstall"
         description={`Puts back every startup item Dustwick disabled, stops it opening at login and deletes its settings. Then it tells you how to remove the app itself. Your files are untouched: anything already in the ${bin} stays there.`}
       >
-        <button type="button" className="btn btn-secondary" disabled={state === 'working'} onClick={() => setState('confirm')}>
+        <button ref={removeRef} type="button" className="btn btn-secondary" disabled={working} onClick={() => setState('confirm')}>
           Remove
         </button>
       </SettingRow>
@@ -51,16 +59,23 @@ export function RemoveSection({ backend, bin }: { backend: Backend; bin: string 
             <button type="button" className="btn btn-danger" onClick={() => void remove()}>
               Yes, remove it
             </button>
-            <button type="button" className="btn btn-ghost" onClick={() => setState(null)}>
+            <button
+              type="button"
+              className="btn btn-ghost"
+              onClick={() => {
+                setState(null);
+                removeRef.current?.focus();
+              }}
+            >
               Cancel
             </button>
           </div>
         </div>
       )}
-      {state === 'working' && <p className="removal-working">Putting things back…</p>}
-      {state !== null && typeof state === 'object' && (
-        <p className="warn-note removal-note" aria-live="polite">
-          {state.result}
+      {/* One element from "working" to the result: it keeps the focus, and its new text is heard. */}
+      {(working || (state !== null && typeof state === 'object')) && (
+        <p ref={statusRef} tabIndex={-1} role="status" className={working ? 'removal-working' : 'warn-note removal-note'}>
+          {working ? 'Putting things back…' : (state as { result: string }).result}
         </p>
       )}
     </SettingsGroup>

@@ -22,7 +22,7 @@ export function SettingRow({ title, description, children }: SettingRowProps) {
 export function SettingsGroup({ heading, children }: { heading: string; children: ReactNode }) {
   return (
     <section className="settings-group" aria-label={heading}>
-      <h3 className="settings-heading">{heading}</h3>
+      <h2 className="settings-heading">{heading}</h2>
       {children}
     </section>
   );

@@ -180,6 +180,7 @@ describe('settings screen', () => {
     expect(removal().textContent).toContain('This cannot be undone from inside the app, though nothing it does is destructive');
     fireEvent.click(screen.getByRole('button', { name: 'Cancel' }));
     expect(screen.queryByRole('button', { name: 'Yes, remove it' })).toBeNull();
+    expect(document.activeElement).toBe(remove());
 
     const hint = 'Quit Dustwick, then remove it with your software center or package manager.';
     const cases: [unknown, string][] = [
@@ -194,6 +195,8 @@ describe('settings screen', () => {
       expect(remove().disabled).toBe(true);
       await settle(fake.last('prepareUninstall'), summary);
       expect(removal().querySelector('.removal-note')!.textContent).toBe(text);
+      // The line that said "Putting things back…" kept the focus and now holds the result.
+      expect(document.activeElement).toBe(screen.getByRole('status'));
       expect(remove().disabled).toBe(false);
     }
 

@@ -47,7 +47,14 @@ export function SettingsScreen({ onSaved }: SettingsScreenProps) {
     };
   }, [backend]);
 
-  if (!settings) return <div className="empty-state">Loading settings…</div>;
+  if (!settings) {
+    return (
+      <div className="settings-screen">
+        <ResultsBar title="Settings" />
+        <div className="empty-state">Loading settings…</div>
+      </div>
+    );
+  }
 
   const switchRow = (title: string, description: string, key: BooleanSetting, label = title) => (
     <SettingRow title={title} description={description}>
@@ -63,11 +70,10 @@ export function SettingsScreen({ onSaved }: SettingsScreenProps) {
   return (
     <div className="settings-screen">
       <ResultsBar title="Settings">
-        {saved && (
-          <span className="selected-note" aria-live="polite">
-            <b>Saved</b>
-          </span>
-        )}
+        {/* There from the start, so a screen reader hears "Saved" when it appears. */}
+        <span className="selected-note" aria-live="polite">
+          {saved && <b>Saved</b>}
+        </span>
       </ResultsBar>
 
       <SettingsGroup heading="Scheduled Scans">

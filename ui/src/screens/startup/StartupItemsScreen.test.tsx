@@ -28,6 +28,8 @@ const EMPTY_COMMAND = startupItem('Sync', { command: '', path: `${AUTOSTART}/syn
 
 const running = () => document.querySelector('.results-bar .selected-note')!.textContent;
 const toggle = (label: string) => screen.getByRole('switch', { name: label }) as HTMLButtonElement;
+/** A switch at work takes no click and says it is unavailable, yet keeps the focus. */
+const busy = (label: string) => toggle(label).getAttribute('aria-disabled') === 'true';
 
 describe('Startup Items', () => {
   it('counts only switchable items that are on; protected items carry "System" instead of a switch', async () => {
@@ -60,15 +62,15 @@ describe('Startup Items', () => {
     const fake = await show([AGENT, NOTES]);
     fireEvent.click(toggle('Disable Notes'));
     expect(fake.last('setStartupEnabled').args).toEqual([NOTES.id, false]);
-    expect(toggle('Disable Notes').disabled).toBe(true);
+    expect(busy('Disable Notes')).toBe(true);
 
     await settle(fake.last('setStartupEnabled'), null);
     // Shown off at once, still busy: the file has moved and its id with it.
     expect(running()).toBe('0 running at login');
-    expect(toggle('Enable Notes').disabled).toBe(true);
+    expect(busy('Enable Notes')).toBe(true);
     expect(fake.callsOf('listStartupItems')).toHaveLength(2);
     await settle(fake.last('listStartupItems'), { items: [AGENT, ASIDE] });
-    expect(toggle('Enable Notes').disabled).toBe(false);
+    expect(busy('Enable Notes')).toBe(false);
 
     fireEvent.click(toggle('Enable Notes'));
     expect(fake.last('setStartupEnabled').args).toEqual([ASIDE.id, true]);
@@ -78,13 +80,24 @@ describe('Startup Items', () => {
     expect(running()).toBe('1 running at login');
   });
 
+  it('keeps the focus on a switch pressed from the keyboard, though its row is drawn anew under the new id', async () => {
+    const fake = await show([NOTES, AGENT]);
+    toggle('Disable Notes').focus();
+    fireEvent.click(toggle('Disable Notes'));
+    await settle(fake.last('setStartupEnabled'), null);
+    expect(document.activeElement).toBe(toggle('Enable Notes'));
+    await settle(fake.last('listStartupItems'), { items: [ASIDE, AGENT] });
+    expect(busy('Enable Notes')).toBe(false);
+    expect(document.activeElement).toBe(toggle('Enable Notes'));
+  });
+
   it('shows a failed switch above the list with the item unchanged; the next attempt clears the note', async () => {
     const fake = await show([NOTES]);
     fireEvent.click(toggle('Disable Notes'));
     await fail(fake.last('setStartupEnabled'), 'io error: Permission denied');
     expect(screen.getByRole('alert').textContent).toBe('io error: Permission denied');
     expect(toggle('Disable Notes').getAttribute('aria-checked')).toBe('true');
-    expect(toggle('Disable Notes').disabled).toBe(false);
+    expect(busy('Disable Notes')).toBe(false);
     expect(fake.callsOf('listStartupItems')).toHaveLength(1);
 
     fireEvent.click(toggle('Disable Notes'));
@@ -104,7 +117,7 @@ describe('Startup Items', () => {
     // Notes waits for the newest listing, not its own older one.
     await settle(first, { items: [ASIDE, other] });
     expect(toggle('Enable Other').getAttribute('aria-checked')).toBe('false');
-    expect(toggle('Enable Notes').disabled).toBe(false);
+    expect(busy('Enable Notes')).toBe(false);
     fireEvent.click(toggle('Enable Other'));
     expect(fake.last('setStartupEnabled').args).toEqual([otherAside.id, true]);
   });
@@ -118,6 +131,9 @@ describe('Startup Items', () => {
   it('shows a failed first listing as the whole screen', async () => {
     const fake = await show(null);
     await fail(fake.last('listStartupItems'), 'Command list_startup_items not found');
-    expect(document.body.textContent).toBe('Command list_startup_items not found');
+    expect([...document.querySelector('.startup-screen')!.children].map((e) => e.textContent)).toEqual([
+      'Startup Items',
+      'Command list_startup_items not found',
+    ]);
   });
 });

@@ -15,6 +15,8 @@ export function StartupItemsScreen() {
   const [listing, setListing] = useState<StartupListing | null>(null);
   const [error, setError] = useState<string | null>(null);
   const [pending, setPending] = useState<ReadonlySet<string>>(() => new Set());
+  // The item last switched, known by what survives its move: its name and where it starts from.
+  const [switched, setSwitched] = useState<{ name: string; source: string } | null>(null);
   const live = useRef(true);
   // Listings may come back out of order: only the one asked for last is shown,
   // and waiting for an older one waits for that newest one too.
@@ -57,6 +59,7 @@ export function StartupItemsScreen() {
 
   const switchItem = async (item: StartupItem, enabled: boolean) => {
     mark(item.id, true);
+    setSwitched({ name: item.name, source: item.source });
     setError(null);
     try {
       await backend.setStartupEnabled(item.id, enabled);
@@ -70,7 +73,20 @@ export function StartupItemsScreen() {
     mark(item.id, false);
   };
 
-  if (!listing) return <div className="empty-state">{error ?? 'Checking what starts at login…'}</div>;
+  if (!listing) {
+    return (
+      <div className="startup-screen">
+        <ResultsBar title="Startup Items" />
+        {error !== null ? (
+          <div className="empty-state" role="alert">
+            {error}
+          </div>
+        ) : (
+          <div className="empty-state">Checking what starts at login…</div>
+        )}
+      </div>
+    );
+  }
 
   return (
     <div className="startup-screen">
@@ -98,6 +114,7 @@ export function StartupItemsScreen() {
               item={item}
               pending={pending.has(item.id)}
               onSwitch={(enabled) => void switchItem(item, enabled)}
+              takeFocus={switched !== null && switched.name === item.name && switched.source === item.source}
             />
           ))}
         </div>

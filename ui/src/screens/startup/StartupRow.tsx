@@ -1,3 +1,4 @@
+import { useEffect, useRef } from 'react';
 import type { StartupItem } from '../../bridge/records';
 import { Toggle } from '../../components/Toggle';
 import { secondLine } from './startupRules';
@@ -6,10 +7,18 @@ interface StartupRowProps {
   item: StartupItem;
   pending: boolean;
   onSwitch: (enabled: boolean) => void;
+  /** Set on the row of the item last switched: its switch takes the focus back if it was lost. */
+  takeFocus?: boolean;
 }
 
-export function StartupRow({ item, pending, onSwitch }: StartupRowProps) {
+export function StartupRow({ item, pending, onSwitch, takeFocus = false }: StartupRowProps) {
   const line = secondLine(item);
+  const switchRef = useRef<HTMLButtonElement>(null);
+  useEffect(() => {
+    // A switched item comes back under a new id, as a row drawn anew: the focus its old row had
+    // fell to the page, and goes back to the switch the user pressed.
+    if (takeFocus && document.activeElement === document.body) switchRef.current?.focus();
+  }, [takeFocus]);
   return (
     <div className="startup-row">
       <div className="startup-main">
@@ -27,6 +36,7 @@ export function StartupRow({ item, pending, onSwitch }: StartupRowProps) {
         </span>
       ) : (
         <Toggle
+          ref={switchRef}
           on={item.enabled}
           onChange={onSwitch}
           busy={pending}
