@@ -13,9 +13,10 @@ namespace dw {
 namespace stdfs = std::filesystem;
 
 std::vector<RemovalRow> system_removal_rows(const dw::testing::TempTree& tree, const stdfs::path& root) {
-    tree.file("outside/keep", 9);
+    const stdfs::path outside = tree.file("outside/keep", 9);
     // Resolved, it lies outside the scope: neither it nor what it leads to is touched.
-    return {{"a link leading out of the scope", tree.link(root / "link-out", tree / "outside"), 0, Outcome::Kept}};
+    return {{"a link leading out of the scope", tree.link(root / "link-out", outside.parent_path()), 0, Outcome::Kept},
+            {"what that link leads to", outside, 0, Outcome::Kept}};
 }
 
 bool make_read_only(const stdfs::path& file) { return ::chmod(file.c_str(), 0444) == 0; }
