@@ -90,8 +90,8 @@ TEST(FindDuplicates, ShortReadsAreReadOnToTheEnd) {
         tree.file_with(dir + "/same-b", base);
         tree.file_with(dir + "/differs-at-the-end", other);
     }
-    const ReadSome short_reads = [](std::intptr_t file, unsigned char* buffer, std::size_t size) {
-        return read_some_from_system(file, buffer, std::min<std::size_t>(size, 1000));
+    const ReadSome short_reads = [](std::intptr_t file, std::uint64_t offset, unsigned char* buffer, std::size_t size) {
+        return read_some_from_system(file, offset, buffer, std::min<std::size_t>(size, 1000));
     };
     std::atomic<bool> stop{false};
     DuplicateSearchCounters counters;
@@ -303,3 +303,23 @@ TEST(CopyCheck, AKeptCopyHoldsOnlyWhileItIsTheFileTheSearchSawWithItsBytes) {
 }
 
 }  // namespace
+
+// A first part may be asked longer than the reader's one buffer: it is hashed a buffer at a time,
+// never read past the buffer's end.
+TEST(ContentReader, AFirstPartLongerThanItsBufferIsHashedWhole) {
+    dw::testing::TempTree tree;
+    const std::string content = dw::testing::pattern_bytes(3 * kFullReadBytes + 100, 2);
+    tree.file_with("a", content);
+    tree.file_with("b", content);
+    const auto report = search_ok(tree.root());
+    ASSERT_EQ(report.groups.size(), 1u);
+    auto reader = ContentReader::open(tree.root());
+    ASSERT_TRUE(reader.has_value()) << reader.error();
+    for (const std::uint64_t limit : {kFullReadBytes + 1, 3 * kFullReadBytes + 50}) {
+        Blake3Hasher hasher;
+        ASSERT_TRUE(reader->hash_first_part(fs::path("a").c_str(), report.groups[0].stamps[0], limit, hasher));
+        Blake3Hasher expected;
+        expected.update(content.data(), limit);
+        EXPECT_EQ(to_hex(hasher.digest()), to_hex(expected.digest())) << limit;
+    }
+}

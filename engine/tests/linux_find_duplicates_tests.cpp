@@ -30,9 +30,9 @@ struct SwapOnRead {
 };
 SwapOnRead* g_swap = nullptr;
 
-std::int64_t read_then_swap(std::intptr_t file, unsigned char* buffer, std::size_t size) {
+std::int64_t read_then_swap(std::intptr_t file, std::uint64_t offset, unsigned char* buffer, std::size_t size) {
     if (size >= g_swap->min_ask && !g_swap->done.exchange(true)) g_swap->swap();
-    return read_some_from_system(file, buffer, size);
+    return read_some_from_system(file, offset, buffer, size);
 }
 
 // A search still running long after it should have ended waits in an open (a pipe with no

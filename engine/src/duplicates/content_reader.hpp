@@ -3,7 +3,8 @@
 //
 //   ReadSome, read_some_from_system   the read primitive (tests pass one that reads short)
 //   ContentReader                     files below an opened root, each checked to be the very file
-//                                     the walk saw (FileStamp) before a byte of it is hashed
+//                                     the walk saw (FileStamp) before a byte of it is hashed; the
+//                                     staging is StagedReader's, over the system's FileAccess
 #pragma once
 
 #include <atomic>
@@ -20,13 +21,15 @@
 
 namespace dw::engine {
 
-// Reads up to `size` bytes of an open file (the system's descriptor or handle) into `buffer`:
-// the number read, 0 at the end, -1 on an error. A read may return fewer bytes than asked long
-// before the end (network and FUSE file systems do), so callers read on until 0.
-using ReadSome = std::int64_t (*)(std::intptr_t file, unsigned char* buffer, std::size_t size);
+// Reads up to `size` bytes of an open file (the system's descriptor or handle) from `offset` into
+// `buffer`: the number read, 0 at the end, -1 on an error. A read may return fewer bytes than
+// asked long before the end (network and FUSE file systems do), so callers read on until 0.
+using ReadSome = std::int64_t (*)(std::intptr_t file, std::uint64_t offset, unsigned char* buffer,
+                                  std::size_t size);
 
-// The system's read, retried when a signal interrupts it.
-std::int64_t read_some_from_system(std::intptr_t file, unsigned char* buffer, std::size_t size);
+// The system's read at an offset, retried when a signal interrupts it.
+std::int64_t read_some_from_system(std::intptr_t file, std::uint64_t offset, unsigned char* buffer,
+                                   std::size_t size);
 
 class ContentReader {
 public:
@@ -56,17 +59,14 @@ public:
     bool hash_rest(const dw::fs::NativeChar* path, std::uint64_t offset, const FileStamp& seen, Blake3Hasher& hasher,
                    const std::atomic<bool>* stop = nullptr);
 
-    std::uint64_t total_bytes_read() const { return total_bytes_read_; }
+    std::uint64_t total_bytes_read() const;
 
 private:
-    // What the system's implementation keeps open (linux/ or windows/content_reader.cpp).
+    // The staging over the system's file access (content_reader.cpp).
     struct Native;
-    ContentReader(std::unique_ptr<Native> native, ReadSome read_some);
+    explicit ContentReader(std::unique_ptr<Native> native);
 
     std::unique_ptr<Native> native_;
-    ReadSome read_some_;
-    std::unique_ptr<unsigned char[]> buffer_;
-    std::uint64_t total_bytes_read_ = 0;
 };
 
 }  // namespace dw::engine

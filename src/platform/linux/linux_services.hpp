@@ -3,7 +3,6 @@
 
 #include <filesystem>
 
-#include "platform/environment.hpp"
 #include "platform/linux/freedesktop_trash.hpp"
 #include "platform/linux/gio_link_opener.hpp"
 #include "platform/linux/gio_process_launcher.hpp"
@@ -11,50 +10,29 @@
 #include "platform/linux/xdg_autostart.hpp"
 #include "platform/linux/xdg_known_folders.hpp"
 #include "platform/program_files.hpp"
-#include "platform/services.hpp"
+#include "platform/service_set.hpp"
 
 namespace dw {
 
-class LinuxServices {
-public:
-    // `executable` is what launch at login starts and what an update replaces; where it lives
-    // decides which desktop files (installed or the build's) the program shows itself with.
-    explicit LinuxServices(std::filesystem::path executable)
-        : files_(locate_program_files(executable)),
-          folders_(environment_),
-          autostart_(folders_, executable, files_.icon()),
-          recycle_bin_(folders_),
-          installer_(executable) {}
-    LinuxServices(const LinuxServices&) = delete;
-    LinuxServices& operator=(const LinuxServices&) = delete;
-
-    // The services, with `notifier` where the shell has one (the window does, the web shell not).
-    Services services(Notifier* notifier = nullptr) {
-        Services s;
-        s.environment = &environment_;
-        s.folders = &folders_;
-        s.links = &links_;
-        s.notifier = notifier;
-        s.autostart = &autostart_;
-        s.recycle_bin = &recycle_bin_;
-        s.installer = &installer_;
-        s.launcher = &launcher_;
-        return s;
+// Where the executable lives decides which desktop files (installed or the build's) the program
+// shows itself with, at login too; an update replaces the executable itself.
+struct LinuxServiceTypes : ServiceTypes<ProgramFiles, XdgKnownFolders, GioLinkOpener, XdgAutostart, FreedesktopTrash,
+                                        InPlaceInstaller, GioProcessLauncher> {
+    static Own own(const std::filesystem::path& executable) { return locate_program_files(executable); }
+    static Folders folders(const Environment& environment) { return Folders(environment); }
+    static Autostart autostart(const Own& files, const KnownFolders& folders, const std::filesystem::path& executable) {
+        return Autostart(folders, executable, files.icon());
     }
+    static Bin recycle_bin(const KnownFolders& folders) { return Bin(folders); }
+    static Installer installer(const std::filesystem::path& executable) { return Installer(executable); }
+    static Registry* registry(const Own&) { return nullptr; }
+};
 
-    const KnownFolders& folders() const { return folders_; }
-    const ProgramFiles& program_files() const { return files_; }
-    const Environment& environment() const { return environment_; }
+class LinuxServices : public ServiceSet<LinuxServiceTypes> {
+public:
+    using ServiceSet::ServiceSet;
 
-private:
-    ProgramFiles files_;
-    ProcessEnvironment environment_;
-    XdgKnownFolders folders_;
-    GioLinkOpener links_;
-    XdgAutostart autostart_;
-    FreedesktopTrash recycle_bin_;
-    InPlaceInstaller installer_;
-    GioProcessLauncher launcher_;
+    const ProgramFiles& program_files() const { return own(); }
 };
 
 }  // namespace dw

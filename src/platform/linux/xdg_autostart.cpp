@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/atomic_file.hpp"
+#include "platform/service_set.hpp"
 
 namespace dw {
 namespace fs = std::filesystem;

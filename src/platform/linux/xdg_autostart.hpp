@@ -34,9 +34,6 @@ private:
 std::string autostart_entry_text(const std::filesystem::path& executable,
                                  std::string_view icon = {});
 
-// The full path of the running executable.
-std::filesystem::path current_executable();
-
 // The executable a process's "/proc/PID/exe" link names. A file replaced while it runs (a package
 // upgrade) is named "PATH (deleted)"; the path is given without that mark when a file is there
 // again, since that file is what a login entry or a restart must start.

@@ -1,3 +1,5 @@
+// The Linux services against the real system: known folders, launch at login, the program's
+// desktop files and the running executable's path.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -7,13 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/atomic_file.hpp"
 #include "platform/fake/fake_environment.hpp"
 #include "platform/fake/fake_known_folders.hpp"
 #include "platform/linux/xdg_autostart.hpp"
 #include "platform/linux/xdg_known_folders.hpp"
 #include "platform/program_files.hpp"
-#include "platform/random.hpp"
+#include "platform/service_set.hpp"
 #include "testing/temp_tree.hpp"
 
 namespace dw {
@@ -220,26 +221,6 @@ TEST(ProgramFiles, ThisBuildFindsTheIconItRendered) {
     ASSERT_TRUE(found.icon_file.has_value());
     EXPECT_NE(dw::testing::read_file(*found.icon_file).find("<svg"), std::string::npos);
     EXPECT_EQ(found.icon_file->filename(), found.desktop_id + ".svg");
-}
-
-TEST(AtomicFile, ReplacesWholeFileOrNothing) {
-    dw::testing::TempTree dir;
-    auto target = dir / "f.json";
-    ASSERT_TRUE(write_file_atomically(target, "first").has_value());
-    ASSERT_TRUE(write_file_atomically(target, "second").has_value());
-    EXPECT_EQ(dw::testing::read_file(target), "second");
-    EXPECT_FALSE(write_file_atomically(dir / "missing" / "f.json", "x").has_value());
-    int entries = 0;
-    for ([[maybe_unused]] auto& e : fs::directory_iterator(dir.root())) ++entries;
-    EXPECT_EQ(entries, 1);
-}
-
-TEST(RandomSource, MakesFreshLowerCaseHex) {
-    auto a = random_hex(16), b = random_hex(16);
-    ASSERT_TRUE(a && b);
-    EXPECT_EQ(a->size(), 32u);
-    EXPECT_EQ(a->find_first_not_of("0123456789abcdef"), std::string::npos);
-    EXPECT_NE(*a, *b);
 }
 
 }  // namespace

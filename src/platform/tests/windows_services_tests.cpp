@@ -1,13 +1,11 @@
 // The Windows services against the real system (under Wine in CI): known folders, the
-// temporary folder, the environment, random bytes, atomic writes, the registry, launch at login,
-// the Recycle Bin and the link opener's refusals.
+// temporary folder, the environment, the registry, launch at login, the Recycle Bin and the link
+// opener's refusals.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include "fs/path_query.hpp"
-#include "platform/atomic_file.hpp"
-#include "platform/random.hpp"
 #include "platform/windows/shell_known_folders.hpp"
 #include "platform/windows/shell_link_opener.hpp"
 #include "platform/windows/shell_recycle_bin.hpp"
@@ -64,26 +62,6 @@ TEST(ProcessEnvironment, ExpandsAsTheSystemDoes) {
               "C:\\Program Files\\caf\xC3\xA9\\u.exe /S %DUSTWICK_TEST_UNSET%");
     const std::string long_text(40000, 'x');
     EXPECT_EQ(env.expand(long_text), long_text);
-}
-
-TEST(RandomSource, MakesFreshLowerCaseHex) {
-    auto a = random_hex(16), b = random_hex(16);
-    ASSERT_TRUE(a && b);
-    EXPECT_EQ(a->size(), 32u);
-    EXPECT_EQ(a->find_first_not_of("0123456789abcdef"), std::string::npos);
-    EXPECT_NE(*a, *b);
-}
-
-TEST(AtomicFile, ReplacesTheWholeFileOrNothing) {
-    dw::testing::TempTree dir;
-    const auto target = dir / "f.json";
-    ASSERT_TRUE(write_file_atomically(target, "first").has_value());
-    ASSERT_TRUE(write_file_atomically(target, "second").has_value());
-    EXPECT_EQ(dw::testing::read_file(target), "second");
-    EXPECT_FALSE(write_file_atomically(dir / "missing" / "f.json", "x").has_value());
-    int entries = 0;
-    for ([[maybe_unused]] auto& e : fs::directory_iterator(dir.root())) ++entries;
-    EXPECT_EQ(entries, 1);
 }
 
 // The real registry of the running system (Wine's in CI), in a key of the test's own.

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/windows/windows_services.hpp"
+#include "platform/service_set.hpp"
 
 namespace dw {
 

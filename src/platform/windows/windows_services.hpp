@@ -3,8 +3,7 @@
 
 #include <filesystem>
 
-#include "platform/environment.hpp"
-#include "platform/services.hpp"
+#include "platform/service_set.hpp"
 #include "platform/windows/installer_launcher.hpp"
 #include "platform/windows/run_key_autostart.hpp"
 #include "platform/windows/shell_known_folders.hpp"
@@ -15,43 +14,20 @@
 
 namespace dw {
 
-class WindowsServices {
-public:
-    // `executable` is what launch at login starts.
-    explicit WindowsServices(std::filesystem::path executable) : autostart_(registry_, std::move(executable)) {}
-    WindowsServices(const WindowsServices&) = delete;
-    WindowsServices& operator=(const WindowsServices&) = delete;
-
-    // The services, with `notifier` where the shell has one.
-    Services services(Notifier* notifier = nullptr) {
-        Services s;
-        s.environment = &environment_;
-        s.folders = &folders_;
-        s.links = &links_;
-        s.notifier = notifier;
-        s.autostart = &autostart_;
-        s.recycle_bin = &recycle_bin_;
-        s.installer = &installer_;
-        s.registry = &registry_;
-        s.launcher = &launcher_;
-        return s;
+// The registry is the one Windows keeps beside the set: launch at login writes to it, and the
+// shells read it.
+struct WindowsServiceTypes : ServiceTypes<Win32Registry, ShellKnownFolders, ShellLinkOpener, RunKeyAutostart,
+                                          ShellRecycleBin, InstallerLauncher, ShellProcessLauncher> {
+    static Own own(const std::filesystem::path&) { return Own(); }
+    static Folders folders(const Environment&) { return Folders(); }
+    static Autostart autostart(Own& registry, const KnownFolders&, const std::filesystem::path& executable) {
+        return Autostart(registry, executable);
     }
-
-    const KnownFolders& folders() const { return folders_; }
-    const Environment& environment() const { return environment_; }
-
-private:
-    ProcessEnvironment environment_;
-    ShellKnownFolders folders_;
-    ShellLinkOpener links_;
-    Win32Registry registry_;
-    RunKeyAutostart autostart_;
-    ShellRecycleBin recycle_bin_;
-    InstallerLauncher installer_;
-    ShellProcessLauncher launcher_;
+    static Bin recycle_bin(const KnownFolders&) { return Bin(); }
+    static Installer installer(const std::filesystem::path&) { return Installer(); }
+    static Registry* registry(Own& registry) { return &registry; }
 };
 
-// The full path of the running program (GetModuleFileNameW).
-std::filesystem::path current_executable();
+using WindowsServices = ServiceSet<WindowsServiceTypes>;
 
 }  // namespace dw
