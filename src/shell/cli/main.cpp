@@ -1,0 +1,66 @@
+// dustwick-cli: the back end's scans and its clean from a terminal, a script or a timer.
+//
+//   dustwick-cli version | junk | large DIR | dupes DIR  [--json]
+//
+// Parses the command line and runs one subcommand (cli_commands.hpp). Nothing of the back end
+// starts before the line parsed, so --help and version answer at once. Exit statuses are in
+// exit_status.hpp.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+
+#include "shell/cli/cli_commands.hpp"
+#include "shell/cli/cli_session.hpp"
+#include "shell/cli/cli_system.hpp"
+#include "shell/cli/exit_status.hpp"
+
+namespace {
+
+using namespace dw::cli;
+
+CLI::App* add_command(CLI::App& app, const char* name, const char* what, Output& out, bool json = true) {
+    CLI::App* command = app.add_subcommand(name, what);
+    if (json) command->add_flag("--json", out.json, "Print the command's reply as JSON, exactly as the page gets it");
+    return command;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Finds junk, large files and duplicates, and removes what you choose.", "dustwick-cli"};
+    app.require_subcommand(1);
+    app.footer("Exit status: 0 done, 1 failed, 2 usage error, 3 done with some items not removed, "
+               "130 stopped by Ctrl+C.");
+
+    Output out;
+    add_command(app, "version", "Print the program's version", out, false);
+    add_command(app, "junk", "Scan the system's junk locations (caches, logs, trash)", out);
+
+    LargeOptions large;
+    CLI::App* large_command = add_command(app, "large", "List the large files in a folder", out);
+    large_command->add_option("DIR", large.folder, "The folder to scan")->required();
+    large_command->add_option("--min-size", large.min_size, "Smallest size listed, e.g. 500M or 1.5G (default 100M)");
+    large_command->add_option("--older-than", large.older_than, "Only files unchanged for at least this many days, e.g. 90d");
+
+    std::string dupes_folder;
+    CLI::App* dupes_command = add_command(app, "dupes", "Find files with the same content in a folder", out);
+    dupes_command->add_option("DIR", dupes_folder, "The folder to scan")->required();
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::fprintf(stderr, "dustwick-cli: %s (see dustwick-cli --help)\n", e.what());
+        return kUsage;
+    }
+
+    if (app.got_subcommand("version")) return run_version();
+    catch_interrupt(interrupted);
+    if (app.got_subcommand("junk")) return run_junk(out);
+    if (app.got_subcommand(large_command)) return run_large(out, large);
+    if (app.got_subcommand(dupes_command)) return run_dupes(out, dupes_folder);
+    return kUsage;
+}

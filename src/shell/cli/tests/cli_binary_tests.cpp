@@ -1,0 +1,204 @@
+// The program as scripts run it: fixture trees in temp folders, settings and data folders in
+// temp folders too (XDG_*), the output, the exit status and the disk afterwards.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/testing/test_app.hpp"
+#include "bridge/json.hpp"
+#include "testing/temp_tree.hpp"
+
+namespace {
+
+namespace stdfs = std::filesystem;
+using dw::testing::TempTree;
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// A home of its own, with every folder the program reads or writes inside it.
+class CliHome {
+public:
+    CliHome() {
+        env_ = {"HOME=" + home_.root().string(), "XDG_CONFIG_HOME=" + (home_ / "config").string(),
+                "XDG_DATA_HOME=" + (home_ / "data").string(), "XDG_CACHE_HOME=" + (home_ / "cache").string(),
+                "XDG_RUNTIME_DIR=" + (home_ / "run").string(), "PATH=/usr/bin:/bin", "LANG=C.UTF-8"};
+        home_.folder("run");
+    }
+    const TempTree& tree() const { return home_; }
+
+    pid_t start(const std::vector<std::string>& args, const std::string& input = {}) {
+        dw::testing::write_file(home_ / "io/stdin", input);
+        std::vector<std::string> words{DUSTWICK_CLI_BINARY};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char*> argv, envp;
+        for (auto& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        for (auto& e : env_) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const std::string in = (home_ / "io/stdin").string(), out = (home_ / "io/stdout").string(),
+                          err = (home_ / "io/stderr").string();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        // No controlling terminal, as under a timer: nothing may wait for an answer.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+        pid_t pid = 0;
+        EXPECT_EQ(posix_spawn(&pid, DUSTWICK_CLI_BINARY, &actions, &attributes, argv.data(), envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+        return pid;
+    }
+
+    Outcome finish(pid_t pid) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        Outcome run;
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+        run.out = dw::testing::read_file(home_ / "io/stdout");
+        run.err = dw::testing::read_file(home_ / "io/stderr");
+        return run;
+    }
+
+    Outcome run(const std::vector<std::string>& args, const std::string& input = {}) { return finish(start(args, input)); }
+
+private:
+    TempTree home_;
+    std::vector<std::string> env_;
+};
+
+std::size_t lines(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+// Two sets of copies and a large file, all in one folder.
+struct Fixture {
+    TempTree tree;
+    Fixture() {
+        tree.file("photos/a.jpg", 200000, 1);
+        tree.file("photos/copy/a.jpg", 200000, 1);
+        tree.file("photos/b.raw", 300000, 2);
+        tree.file("photos/b-again.raw", 300000, 2);
+        tree.file("photos/b-third.raw", 300000, 2);
+        tree.file("photos/single.txt", 5000, 3);
+        tree.file("photos/big.iso", 3 << 20, 4);
+    }
+    std::string dir(const char* sub = "photos") const { return (tree / sub).string(); }
+};
+
+TEST(CliBinary, UsageAndExitStatusTable) {
+    CliHome home;
+    Fixture f;
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* out_has;  // on stdout
+        const char* err_has;  // on stderr; "" means stderr stays empty
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "Usage: dustwick-cli", ""},
+        {{"large", "--help"}, 0, "--min-size", ""},
+        {{"version"}, 0, "dustwick-cli ", ""},
+        {{}, 2, "", "dustwick-cli: "},
+        {{"frobnicate"}, 2, "", "dustwick-cli: "},
+        {{"large"}, 2, "", "DIR"},
+        {{"large", f.dir(), "--min-size", "lots"}, 2, "", "dustwick-cli: --min-size: not a size: lots"},
+        {{"large", f.dir(), "--older-than", "3w"}, 2, "", "--older-than: not a number of days"},
+        {{"large", (f.tree / "nowhere").string()}, 1, "", " is not a folder\n"},
+        {{"dupes", (f.tree / "photos/single.txt").string()}, 1, "", " is not a folder\n"},
+        {{"large", f.dir(), "--min-size", "1M"}, 0, "big.iso", ""},
+        {{"dupes", f.dir()}, 0, "2 sets of duplicates", ""},
+    };
+    for (const auto& c : cases) {
+        std::string line;
+        for (const auto& a : c.args) line += a + " ";
+        const Outcome r = home.run(c.args);
+        EXPECT_EQ(r.status, c.status) << line << "\n" << r.err;
+        EXPECT_NE(r.out.find(c.out_has), std::string::npos) << line << "\n" << r.out;
+        if (*c.err_has) {
+            EXPECT_NE(r.err.find(c.err_has), std::string::npos) << line << "\n" << r.err;
+            EXPECT_EQ(lines(r.err), 1u) << line << "\n" << r.err;  // one line, whatever went wrong
+        } else {
+            EXPECT_EQ(r.err, "") << line;  // no progress when stderr is no terminal
+        }
+    }
+}
+
+TEST(CliBinary, HumanOutputIsAnAlignedTableAndASummary) {
+    CliHome home;
+    Fixture f;
+    const Outcome dupes = home.run({"dupes", f.dir()});
+    ASSERT_EQ(dupes.status, 0) << dupes.err;
+    // Heading, one row per copy (3 + 2), summary; the paths start in one column.
+    EXPECT_EQ(lines(dupes.out), 7u) << dupes.out;
+    EXPECT_EQ(dupes.out.rfind("SET  SIZE EACH  PATH\n", 0), 0u) << dupes.out;
+    EXPECT_NE(dupes.out.find("  1     293 KB  " + f.dir() + "/b-again.raw\n"), std::string::npos) << dupes.out;
+    EXPECT_NE(dupes.out.find("                " + f.dir() + "/b.raw\n"), std::string::npos) << dupes.out;
+    EXPECT_NE(dupes.out.find("2 sets of duplicates, 781 KB wasted in " + f.dir()), std::string::npos) << dupes.out;
+
+    const Outcome large = home.run({"large", f.dir(), "--min-size", "100K"});
+    ASSERT_EQ(large.status, 0) << large.err;
+    EXPECT_EQ(large.out.rfind("   SIZE  CHANGED  KIND", 0), 0u) << large.out;
+    EXPECT_NE(large.out.find("3.00 MB  today"), std::string::npos) << large.out;
+    EXPECT_NE(large.out.find("6 large files, "), std::string::npos) << large.out;
+    // Every file was written just now: none is older than a day.
+    const Outcome old = home.run({"large", f.dir(), "--min-size", "100K", "--older-than", "1d"});
+    EXPECT_NE(old.out.find("0 large files, 0 B in "), std::string::npos) << old.out;
+}
+
+TEST(CliBinary, JsonIsTheCommandsReply) {
+    CliHome home;
+    Fixture f;
+    dw::testing::TestApp page_side;
+    const std::pair<std::vector<std::string>, std::pair<const char*, dw::Json>> cases[] = {
+        {{"dupes", f.dir(), "--json"}, {"scan_duplicates", {{"root", f.dir()}}}},
+        {{"large", f.dir(), "--json", "--min-size", "150K"}, {"scan_large_files", {{"root", f.dir()}, {"minBytes", 150 << 10}}}},
+        {{"large", f.dir(), "--json"}, {"scan_large_files", {{"root", f.dir()}}}},
+    };
+    for (const auto& [args, call] : cases) {
+        const Outcome r = home.run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        auto expected = page_side.call(call.first, call.second);
+        ASSERT_TRUE(expected) << expected.error();
+        EXPECT_EQ(dw::Json::parse(r.out), *expected) << args[0];
+        EXPECT_EQ(lines(r.out), 1u);
+    }
+}
+
+TEST(CliBinary, CtrlCStopsALongScanWithStatus130) {
+    CliHome home;
+    TempTree tree;
+    // Hundreds of equal files written sparse: comparing them reads for many seconds, the disk
+    // holds nothing.
+    for (int i = 0; i < 400; ++i) {
+        const auto path = tree / ("copy-" + std::to_string(i) + ".img");
+        dw::testing::write_file(path, "");
+        stdfs::resize_file(path, 32ULL << 20);
+    }
+    const pid_t pid = home.start({"dupes", tree.root().string()});
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const auto sent = std::chrono::steady_clock::now();
+    kill(pid, SIGINT);
+    const Outcome r = home.finish(pid);
+    const auto took = std::chrono::steady_clock::now() - sent;
+    EXPECT_EQ(r.status, 130) << r.err;
+    EXPECT_EQ(r.err, "dustwick-cli: operation cancelled\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_LT(took, std::chrono::seconds(3));
+}
+
+}  // namespace
