@@ -1,6 +1,6 @@
 // dustwick-cli: the back end's scans and its clean from a terminal, a script or a timer.
 //
-//   dustwick-cli version | junk | large DIR | dupes DIR  [--json]
+//   dustwick-cli version | junk | large DIR | dupes DIR | clean --from FILE|- | clean --junk  [--json]
 //
 // Parses the command line and runs one subcommand (cli_commands.hpp). Nothing of the back end
 // starts before the line parsed, so --help and version answer at once. Exit statuses are in
@@ -46,6 +46,19 @@ int main(int argc, char** argv) {
     CLI::App* dupes_command = add_command(app, "dupes", "Find files with the same content in a folder", out);
     dupes_command->add_option("DIR", dupes_folder, "The folder to scan")->required();
 
+    CleanOptions clean;
+    CLI::App* clean_command = add_command(app, "clean", "Remove what a scan's report lists, after showing it", out);
+    clean_command->add_option("--from", clean.from, "The report to clean: a file written with --json, or - for standard input");
+    clean_command->add_flag("--junk", clean.junk, "Scan the junk locations and clean the categories selected by default");
+    clean_command->add_option("--keep", clean.keep, "Which copy of each duplicate set stays: first or last (in the report's order)")
+        ->check(CLI::IsMember({"first", "last"}));
+    clean_command->add_option("--mode", clean.mode, "trash or permanent (default: the setting)")
+        ->check(CLI::IsMember({"trash", "permanent"}));
+    clean_command->add_flag("--yes,-y", clean.yes, "Clean without asking");
+    clean_command->add_flag("--dry-run,-n", clean.dry_run, "Show what would be removed, remove nothing");
+    clean_command->footer("The paths must lie inside the folder the report was made for; protected folders "
+                          "(the file system's root, your home's parents) are refused.");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -62,5 +75,6 @@ int main(int argc, char** argv) {
     if (app.got_subcommand("junk")) return run_junk(out);
     if (app.got_subcommand(large_command)) return run_large(out, large);
     if (app.got_subcommand(dupes_command)) return run_dupes(out, dupes_folder);
+    if (app.got_subcommand(clean_command)) return run_clean(out, clean);
     return kUsage;
 }

@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -177,6 +179,105 @@ TEST(CliBinary, JsonIsTheCommandsReply) {
         EXPECT_EQ(dw::Json::parse(r.out), *expected) << args[0];
         EXPECT_EQ(lines(r.out), 1u);
     }
+}
+
+// Every file beneath `root`, to tell whether a run changed the disk.
+std::vector<std::string> listing(const stdfs::path& root) {
+    std::vector<std::string> names;
+    for (const auto& e : stdfs::recursive_directory_iterator(root)) names.push_back(e.path().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(CliBinary, CleanTable) {
+    struct Case {
+        const char* what;
+        std::function<std::string(CliHome&, const Fixture&)> report;  // what goes into the report file
+        std::vector<std::string> args;                                 // after "clean"; FILE: the report
+        bool on_stdin;
+        int status;
+        const char* out_has;
+        const char* err_has;
+        std::vector<const char*> gone;  // beneath the fixture's photos/; everything else stays
+    };
+    auto dupes = [](CliHome& h, const Fixture& f) { return h.run({"dupes", f.dir(), "--json"}).out; };
+    auto large = [](CliHome& h, const Fixture& f) {
+        return h.run({"large", f.dir(), "--json", "--min-size", "1M"}).out;
+    };
+    auto large_with = [](std::string root, std::string path) {
+        return [root, path](CliHome&, const Fixture& f) {
+            const std::string p = path.empty() ? f.dir() + "/big.iso" : path;
+            const std::string r = root.empty() ? f.dir() : root;
+            return dw::Json{{"root", r}, {"files", {{{"path", p}, {"bytes", 3 << 20}}}}}.dump();
+        };
+    };
+    const Case cases[] = {
+        {"dupes from stdin, keep first", dupes, {"--from", "-", "--keep", "first", "--yes"}, true, 0,
+         "Removed 3 items, freed 781 KB.", "", {"b-third.raw", "b.raw", "copy/a.jpg"}},
+        {"dupes, keep last", dupes, {"--from", "FILE", "--keep", "last", "--yes", "--mode", "permanent"}, false, 0,
+         "Removed 3 items", "", {"a.jpg", "b-again.raw", "b-third.raw"}},
+        {"dry run", dupes, {"--from", "FILE", "--keep", "first", "--dry-run"}, false, 0, "3 items, 781 KB to move to the trash", "", {}},
+        {"large files", large, {"--from", "-", "--yes"}, true, 0, "Removed 1 item, freed 3.00 MB.", "", {"big.iso"}},
+        {"no --keep for duplicates", dupes, {"--from", "FILE", "--yes"}, false, 2, "", "needs --keep first or --keep last", {}},
+        {"no terminal to ask on", dupes, {"--from", "-", "--keep", "first"}, true, 2, "", "add --yes", {}},
+        {"neither --from nor --junk", dupes, {"--yes"}, false, 2, "", "either --from", {}},
+        {"not JSON", [](CliHome&, const Fixture&) { return std::string("hello"); }, {"--from", "-", "--yes"}, true, 1, "",
+         "not a scan report", {}},
+        {"path outside the report's folder", large_with("", "/etc/hostname"), {"--from", "FILE", "--yes", "--mode", "permanent"},
+         false, 1, "", "outside the folder it was made for: /etc/hostname", {}},
+        {"path out through ..", large_with("", "FIXTURE/photos/../photos/big.iso"), {"--from", "-", "--yes"}, true, 0,
+         "Removed 1 item", "", {"big.iso"}},
+        {"the file system's root", large_with("/", ""), {"--from", "-", "--yes", "--mode", "permanent"}, true, 1, "",
+         "/ is a protected folder", {}},
+        {"a folder above home", large_with("HOMEPARENT", ""), {"--from", "-", "--yes", "--mode", "permanent"}, true, 1, "",
+         "is a protected folder", {}},
+        {"a report's folder that is gone", large_with("FIXTURE/gone", "FIXTURE/gone/x"), {"--from", "-", "--yes"}, true, 1,
+         "", " is not a folder", {}},
+    };
+    for (const auto& c : cases) {
+        CliHome home;
+        Fixture f;
+        std::string report = c.report(home, f);
+        auto replace = [](std::string& text, const std::string& from, const std::string& to) {
+            for (std::size_t at; (at = text.find(from)) != std::string::npos;) text.replace(at, from.size(), to);
+        };
+        replace(report, "FIXTURE", f.tree.root().string());
+        replace(report, "HOMEPARENT", home.tree().root().parent_path().string());
+        std::vector<std::string> args{"clean"};
+        for (const auto& a : c.args) args.push_back(a == "FILE" ? (f.tree / "report.json").string() : a);
+        dw::testing::write_file(f.tree / "report.json", report);
+        const auto before = listing(f.dir());
+        const Outcome r = home.run(args, c.on_stdin ? report : std::string());
+        EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.out << r.err;
+        EXPECT_NE(r.out.find(c.out_has), std::string::npos) << c.what << "\n" << r.out;
+        if (*c.err_has) {
+            EXPECT_NE(r.err.find(c.err_has), std::string::npos) << c.what << "\n" << r.err;
+            EXPECT_EQ(lines(r.err), 1u) << c.what << "\n" << r.err;
+        }
+        std::vector<std::string> expected;
+        for (const auto& p : before) {
+            bool goes = false;
+            for (const char* g : c.gone) goes = goes || p == f.dir() + "/" + g;
+            if (!goes) expected.push_back(p);
+        }
+        EXPECT_EQ(listing(f.dir()), expected) << c.what;
+    }
+}
+
+TEST(CliBinary, CleanReportsWhatItLeftWithStatus3AndItsReplyAsJson) {
+    CliHome home;
+    Fixture f;
+    const std::string report = home.run({"dupes", f.dir(), "--json"}).out;
+    // A copy taken away after the report: the clean finds it gone, removes the rest.
+    stdfs::remove(f.tree / "photos/copy/a.jpg");
+    const Outcome r = home.run({"clean", "--from", "-", "--keep", "first", "--yes", "--json"}, report);
+    EXPECT_EQ(r.status, 3) << r.err;
+    const dw::Json summary = dw::Json::parse(r.out);
+    EXPECT_EQ(summary["deletedCount"], 2);
+    EXPECT_EQ(summary["failedCount"], 1);
+    EXPECT_EQ(summary.size(), 8u) << r.out;  // the clean command's reply, nothing added
+    // Trash is the default mode: the removed copies are in the temp home's trash.
+    EXPECT_TRUE(stdfs::exists(home.tree() / "data/Trash/files/b.raw"));
 }
 
 TEST(CliBinary, CtrlCStopsALongScanWithStatus130) {
