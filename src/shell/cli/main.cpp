@@ -1,6 +1,7 @@
 // dustwick-cli: the back end's scans and its clean from a terminal, a script or a timer.
 //
-//   dustwick-cli version | junk | large DIR | dupes DIR | clean --from FILE|- | clean --junk  [--json]
+//   dustwick-cli version | junk | large DIR | dupes DIR | clean --from FILE|- | clean --junk
+//                | apps | startup list|enable NAME|disable NAME | settings get [KEY]|set KEY VALUE   [--json]
 //
 // Parses the command line and runs one subcommand (cli_commands.hpp). Nothing of the back end
 // starts before the line parsed, so --help and version answer at once. Exit statuses are in
@@ -59,6 +60,33 @@ int main(int argc, char** argv) {
     clean_command->footer("The paths must lie inside the folder the report was made for; protected folders "
                           "(the file system's root, your home's parents) are refused.");
 
+    add_command(app, "apps", "List the installed applications", out);
+
+    StartupOptions startup;
+    CLI::App* startup_command = add_command(app, "startup", "List the programs started at login, or switch one", out);
+    startup_command->require_subcommand(1);
+    // --json may come after the action too ("startup list --json").
+    startup_command->add_subcommand("list", "List the startup items")->fallthrough()->final_callback([&] {
+        startup.action = "list";
+    });
+    for (const char* action : {"enable", "disable"}) {
+        CLI::App* switching = startup_command->add_subcommand(
+            action, std::string(action == std::string("enable") ? "Start" : "Stop starting") + " an item at login");
+        switching->add_option("NAME", startup.name, "The item's name or id")->required();
+        switching->fallthrough()->final_callback([&startup, action] { startup.action = action; });
+    }
+
+    SettingsOptions settings;
+    CLI::App* settings_command = add_command(app, "settings", "Show or change the settings the page shows", out);
+    settings_command->require_subcommand(1);
+    CLI::App* get = settings_command->add_subcommand("get", "Show every setting, or one");
+    get->add_option("KEY", settings.key, "A setting's key, e.g. defaultCleanMode");
+    get->fallthrough()->final_callback([&] { settings.action = "get"; });
+    CLI::App* set = settings_command->add_subcommand("set", "Change one setting");
+    set->add_option("KEY", settings.key, "A setting's key, e.g. defaultCleanMode")->required();
+    set->add_option("VALUE", settings.value, "Its new value: true/false, a whole number or a text")->required();
+    set->fallthrough()->final_callback([&] { settings.action = "set"; });
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
@@ -76,5 +104,8 @@ int main(int argc, char** argv) {
     if (app.got_subcommand(large_command)) return run_large(out, large);
     if (app.got_subcommand(dupes_command)) return run_dupes(out, dupes_folder);
     if (app.got_subcommand(clean_command)) return run_clean(out, clean);
+    if (app.got_subcommand("apps")) return run_apps(out);
+    if (app.got_subcommand(startup_command)) return run_startup(out, startup);
+    if (app.got_subcommand(settings_command)) return run_settings(out, settings);
     return kUsage;
 }

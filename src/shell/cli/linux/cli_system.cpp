@@ -14,7 +14,9 @@ namespace {
 
 class LinuxCliPlatform final : public CliPlatform {
 public:
-    LinuxCliPlatform() : platform_(current_executable()) {}
+    // Launch at login (saved with the settings) starts the desktop program beside this one,
+    // never the command line.
+    LinuxCliPlatform() : platform_(current_executable().parent_path() / "dustwick") {}
     Services services() override { return platform_.services(nullptr); }
 
 private:

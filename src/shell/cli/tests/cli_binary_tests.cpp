@@ -280,6 +280,55 @@ TEST(CliBinary, CleanReportsWhatItLeftWithStatus3AndItsReplyAsJson) {
     EXPECT_TRUE(stdfs::exists(home.tree() / "data/Trash/files/b.raw"));
 }
 
+TEST(CliBinary, SettingsStartupAndApps) {
+    CliHome home;
+    const auto& h = home.tree();
+    h.file_with("config/autostart/foo.desktop", "[Desktop Entry]\nType=Application\nName=Foo Tool\nExec=/usr/bin/foo\n");
+    h.file_with("config/autostart/twin-1.desktop", "[Desktop Entry]\nType=Application\nName=Twin\nExec=/usr/bin/twin\n");
+    h.file_with("config/autostart/twin-2.desktop", "[Desktop Entry]\nType=Application\nName=Twin\nExec=/usr/bin/twin2\n");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* out_has;
+        const char* err_has;
+    };
+    const Case cases[] = {
+        {{"settings", "get", "defaultCleanMode"}, 0, "trash\n", ""},
+        {{"settings", "set", "defaultCleanMode", "permanent"}, 0, "defaultCleanMode = permanent\n", ""},
+        {{"settings", "get", "--json"}, 0, "\"defaultCleanMode\":\"permanent\"", ""},
+        {{"settings", "set", "intervalHours", "24"}, 0, "", ""},
+        {{"settings", "get"}, 0, "intervalHours     24\n", ""},
+        {{"settings", "set", "intervalHours", "soon"}, 2, "", "intervalHours is a whole number, not soon"},
+        {{"settings", "set", "launchAtLogin", "maybe"}, 2, "", "launchAtLogin is true or false, not maybe"},
+        {{"settings", "set", "colour", "red"}, 2, "", "no setting is named colour"},
+        {{"settings", "set", "launchAtLogin", "true"}, 0, "", ""},
+        {{"startup", "list"}, 0, "Foo Tool", ""},
+        {{"startup", "disable", "Foo Tool"}, 0, "Foo Tool no longer starts at login.", ""},
+        {{"startup", "list", "--json"}, 0, "\"name\":\"Foo Tool\"", ""},
+        {{"startup", "enable", "Nobody"}, 1, "", "no startup item is named Nobody"},
+        {{"startup", "enable", "Twin"}, 1, "", "Twin names 2 startup items: give one's id"},
+        {{"startup"}, 2, "", "dustwick-cli: "},
+        {{"apps", "--json"}, 0, "\"apps\":", ""},
+    };
+    for (const auto& c : cases) {
+        std::string line;
+        for (const auto& a : c.args) line += a + " ";
+        const Outcome r = home.run(c.args);
+        EXPECT_EQ(r.status, c.status) << line << "\n" << r.err;
+        EXPECT_NE(r.out.find(c.out_has), std::string::npos) << line << "\n" << r.out;
+        if (*c.err_has) EXPECT_NE(r.err.find(c.err_has), std::string::npos) << line << "\n" << r.err;
+    }
+    // The settings went to the temp home's file, and launch at login starts the desktop program,
+    // not the command line.
+    EXPECT_NE(dw::testing::read_file(h / "config/Dustwick/settings.json").find("\"defaultCleanMode\": \"permanent\""),
+              std::string::npos);
+    const std::string entry = dw::testing::read_file(h / "config/autostart/dustwick.desktop");
+    EXPECT_NE(entry.find("/dustwick\""), std::string::npos) << entry;
+    EXPECT_EQ(entry.find("dustwick-cli"), std::string::npos) << entry;
+    const std::string listing = home.run({"startup", "list"}).out;
+    EXPECT_NE(listing.find("Foo Tool             no "), std::string::npos) << listing;
+}
+
 TEST(CliBinary, CtrlCStopsALongScanWithStatus130) {
     CliHome home;
     TempTree tree;

@@ -14,7 +14,9 @@ namespace {
 
 class WindowsCliPlatform final : public CliPlatform {
 public:
-    WindowsCliPlatform() : platform_(current_executable()) {}
+    // Launch at login (saved with the settings) starts the desktop program beside this one,
+    // never the command line.
+    WindowsCliPlatform() : platform_(current_executable().parent_path() / L"dustwick.exe") {}
     Services services() override { return platform_.services(nullptr); }
 
 private:
