@@ -41,7 +41,8 @@ public:
     }
     const TempTree& tree() const { return home_; }
 
-    pid_t start(const std::vector<std::string>& args, const std::string& input = {}) {
+    // `stderr_fd`, when given, is the child's stderr instead of a file (a terminal's side).
+    pid_t start(const std::vector<std::string>& args, const std::string& input = {}, int stderr_fd = -1) {
         dw::testing::write_file(home_ / "io/stdin", input);
         std::vector<std::string> words{DUSTWICK_CLI_BINARY};
         words.insert(words.end(), args.begin(), args.end());
@@ -56,7 +57,8 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (stderr_fd >= 0) posix_spawn_file_actions_adddup2(&actions, stderr_fd, 2);
+        else posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         // No controlling terminal, as under a timer: nothing may wait for an answer.
         posix_spawnattr_t attributes;
         posix_spawnattr_init(&attributes);
@@ -327,6 +329,31 @@ TEST(CliBinary, SettingsStartupAndApps) {
     EXPECT_EQ(entry.find("dustwick-cli"), std::string::npos) << entry;
     const std::string listing = home.run({"startup", "list"}).out;
     EXPECT_NE(listing.find("Foo Tool             no "), std::string::npos) << listing;
+}
+
+TEST(CliBinary, ProgressIsDrawnOnATerminalOnly) {
+    CliHome home;
+    Fixture f;
+    const std::string report = home.run({"large", f.dir(), "--json", "--min-size", "1M"}).out;
+    // Piped: the tables above already show stderr stays empty. On a terminal: the clean's bar,
+    // redrawn in place and wiped before the summary.
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    const int side = open(ptsname(terminal), O_RDWR | O_NOCTTY);
+    ASSERT_GE(side, 0);
+    const pid_t pid = home.start({"clean", "--from", "-", "--yes"}, report, side);
+    close(side);
+    const Outcome r = home.finish(pid);
+    std::string drawn;
+    char buffer[4096];
+    for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) drawn.append(buffer, static_cast<std::size_t>(n));
+    close(terminal);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(drawn.find("\r\033[K[########################] 1 of 1"), std::string::npos) << drawn;
+    EXPECT_EQ(drawn.substr(drawn.size() - 4), "\r\033[K") << drawn;
+    EXPECT_NE(r.out.find("Removed 1 item"), std::string::npos) << r.out;
 }
 
 TEST(CliBinary, CtrlCStopsALongScanWithStatus130) {

@@ -17,6 +17,8 @@ TEST(CliText, SizesReadAsOnThePage) {
     EXPECT_EQ(format_count(2418), "2,418");
     EXPECT_EQ(format_count(1234567), "1,234,567");
     EXPECT_EQ(format_count(999), "999");
+    EXPECT_EQ(format_count(60), "60");
+    EXPECT_EQ(format_count(12345), "12,345");
 }
 
 TEST(CliText, SizesAndDaysFromTheCommandLine) {
