@@ -70,7 +70,8 @@ Json plan_json(const CleanPlan& plan, const std::string& mode) {
 
 std::string summary_view(const Json& s) {
     auto n = [&](const char* key) { return s.value(key, std::uint64_t{0}); };
-    std::string out = "Removed " + count_of(n("deletedCount"), "item", "items") + ", freed " + format_bytes(n("freedBytes")) +
+    std::string out = "Removed " + count_of(n("deletedCount"), "item", "items") + ", freed " +
+                      format_bytes(n("freedBytes")) +
                       (s.value("stopped", false) ? " before the clean was stopped" : "") + ".\n";
     if (n("failedCount") > 0) {
         out += count_of(n("failedCount"), "item", "items") + " not removed (" + format_count(n("missingCount")) +
@@ -85,7 +86,8 @@ std::string summary_view(const Json& s) {
 }  // namespace
 
 int run_clean(const Output& out, const CleanOptions& options) {
-    if (options.from.has_value() == options.junk) return report_usage("clean needs either --from FILE (or -) or --junk");
+    if (options.from.has_value() == options.junk)
+        return report_usage("clean needs either --from FILE (or -) or --junk");
     std::optional<KeepRule> keep;
     if (options.keep) {
         keep = parse_keep_rule(*options.keep);
@@ -120,8 +122,10 @@ int run_clean(const Output& out, const CleanOptions& options) {
     }
 
     if (plan->items.empty()) {
-        if (out.json && options.dry_run) print_reply(out, plan_json(*plan, mode), {});
-        else if (!out.json) std::printf("Nothing to clean.\n");
+        if (out.json && options.dry_run)
+            print_reply(out, plan_json(*plan, mode), {});
+        else if (!out.json)
+            std::printf("Nothing to clean.\n");
         return kDone;
     }
     if (options.dry_run) {
@@ -142,7 +146,8 @@ int run_clean(const Output& out, const CleanOptions& options) {
 
     Json paths = Json::array();
     for (const auto& item : plan->items) paths.push_back(item.path);
-    auto summary = session.call("clean_files", Json{{"paths", std::move(paths)}, {"mode", mode}, {"scope", plan->scope}});
+    auto summary =
+        session.call("clean_files", Json{{"paths", std::move(paths)}, {"mode", mode}, {"scope", plan->scope}});
     if (!summary) return report_failure(summary.error());
     print_reply(out, *summary, summary_view);
     if (summary->value("stopped", false) || interrupted) return kInterrupted;

@@ -6,7 +6,9 @@ namespace dw::cli {
 namespace stdfs = std::filesystem;
 namespace {
 
-PlanError refusal(std::string text) { return PlanError{std::move(text), false}; }
+PlanError refusal(std::string text) {
+    return PlanError{std::move(text), false};
+}
 
 const Json* member(const Json& object, const char* key) {
     auto it = object.find(key);
@@ -104,9 +106,12 @@ Expected<CleanPlan, PlanError> plan_from_report(const Json& report, std::optiona
         auto root = text_of(member(report, "root"));
         const Json* files = member(report, "files");
         const Json* groups = member(report, "groups");
-        if ((files || groups) && (!root || root->empty())) return fail(refusal("not a scan report: it names no folder"));
-        if (files && files->is_array()) plan = large_files_plan(*files, *root);
-        else if (groups && groups->is_array()) plan = duplicates_plan(*groups, *root, keep);
+        if ((files || groups) && (!root || root->empty()))
+            return fail(refusal("not a scan report: it names no folder"));
+        if (files && files->is_array())
+            plan = large_files_plan(*files, *root);
+        else if (groups && groups->is_array())
+            plan = duplicates_plan(*groups, *root, keep);
     }
     if (!plan) return plan;
     for (const auto& item : plan->items) {

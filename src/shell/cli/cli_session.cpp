@@ -14,7 +14,8 @@ namespace {
 
 std::uint64_t number(const Json& payload, const char* key) {
     auto it = payload.find(key);
-    return it != payload.end() && it->is_number_integer() && it->get<std::int64_t>() >= 0 ? it->get<std::uint64_t>() : 0;
+    return it != payload.end() && it->is_number_integer() && it->get<std::int64_t>() >= 0 ? it->get<std::uint64_t>()
+                                                                                          : 0;
 }
 
 std::string text(const Json& payload, const char* key) {
@@ -80,7 +81,8 @@ void ProgressLine::clear() {
 CliSession::CliSession() : platform_(make_cli_platform()), progress_(stderr_is_terminal()) {
     app_ = std::make_unique<Application>(ui_, platform_->services());
     app_->register_commands();
-    sink_ = app_->events().attach([this](std::string_view name, const Json& payload) { progress_.show(name, payload); });
+    sink_ =
+        app_->events().attach([this](std::string_view name, const Json& payload) { progress_.show(name, payload); });
     std::promise<Expected<void, std::string>> setup;
     ui_.post([&] { setup.set_value(app_->run_setup()); });
     if (auto ok = setup.get_future().get(); !ok) setup_error_ = ok.error();

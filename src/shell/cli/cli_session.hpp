@@ -24,20 +24,20 @@ namespace dw::cli {
 extern std::atomic<bool> interrupted;
 
 class ProgressLine {
-public:
+  public:
     explicit ProgressLine(bool enabled) : enabled_(enabled) {}
     void show(std::string_view event, const Json& payload);
     // Removes the line before anything else is written.
     void clear();
 
-private:
+  private:
     bool enabled_;
     std::mutex mutex_;
     bool drawn_ = false;
 };
 
 class CliSession {
-public:
+  public:
     CliSession();
     ~CliSession();
     CliSession(const CliSession&) = delete;
@@ -51,7 +51,7 @@ public:
     Application& app() { return *app_; }
     ProgressLine& progress() { return progress_; }
 
-private:
+  private:
     std::unique_ptr<CliPlatform> platform_;
     JobQueueThread ui_thread_;
     JobQueueDispatcher ui_{ui_thread_};

@@ -17,7 +17,7 @@
 namespace dw::cli {
 
 class CliPlatform {
-public:
+  public:
     virtual ~CliPlatform() = default;
     virtual Services services() = 0;
 };

@@ -30,8 +30,9 @@ CLI::App* add_command(CLI::App& app, const char* name, const char* what, Output&
 int main(int argc, char** argv) {
     CLI::App app{"Finds junk, large files and duplicates, and removes what you choose.", "dustwick-cli"};
     app.require_subcommand(1);
-    app.footer("Exit status: 0 done, 1 failed, 2 usage error, 3 done with some items not removed, "
-               "130 stopped by Ctrl+C.");
+    app.footer(
+        "Exit status: 0 done, 1 failed, 2 usage error, 3 done with some items not removed, "
+        "130 stopped by Ctrl+C.");
 
     Output out;
     add_command(app, "version", "Print the program's version", out, false);
@@ -41,7 +42,8 @@ int main(int argc, char** argv) {
     CLI::App* large_command = add_command(app, "large", "List the large files in a folder", out);
     large_command->add_option("DIR", large.folder, "The folder to scan")->required();
     large_command->add_option("--min-size", large.min_size, "Smallest size listed, e.g. 500M or 1.5G (default 100M)");
-    large_command->add_option("--older-than", large.older_than, "Only files unchanged for at least this many days, e.g. 90d");
+    large_command->add_option("--older-than", large.older_than,
+                              "Only files unchanged for at least this many days, e.g. 90d");
 
     std::string dupes_folder;
     CLI::App* dupes_command = add_command(app, "dupes", "Find files with the same content in a folder", out);
@@ -49,16 +51,21 @@ int main(int argc, char** argv) {
 
     CleanOptions clean;
     CLI::App* clean_command = add_command(app, "clean", "Remove what a scan's report lists, after showing it", out);
-    clean_command->add_option("--from", clean.from, "The report to clean: a file written with --json, or - for standard input");
-    clean_command->add_flag("--junk", clean.junk, "Scan the junk locations and clean the categories selected by default");
-    clean_command->add_option("--keep", clean.keep, "Which copy of each duplicate set stays: first or last (in the report's order)")
+    clean_command->add_option("--from", clean.from,
+                              "The report to clean: a file written with --json, or - for standard input");
+    clean_command->add_flag("--junk", clean.junk,
+                            "Scan the junk locations and clean the categories selected by default");
+    clean_command
+        ->add_option("--keep", clean.keep,
+                     "Which copy of each duplicate set stays: first or last (in the report's order)")
         ->check(CLI::IsMember({"first", "last"}));
     clean_command->add_option("--mode", clean.mode, "trash or permanent (default: the setting)")
         ->check(CLI::IsMember({"trash", "permanent"}));
     clean_command->add_flag("--yes,-y", clean.yes, "Clean without asking");
     clean_command->add_flag("--dry-run,-n", clean.dry_run, "Show what would be removed, remove nothing");
-    clean_command->footer("The paths must lie inside the folder the report was made for; protected folders "
-                          "(the file system's root, your home's parents) are refused.");
+    clean_command->footer(
+        "The paths must lie inside the folder the report was made for; protected folders "
+        "(the file system's root, your home's parents) are refused.");
 
     add_command(app, "apps", "List the installed applications", out);
 

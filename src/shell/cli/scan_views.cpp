@@ -33,7 +33,8 @@ std::string junk_view(const Json& reply) {
         const std::uint64_t count = list(c, "entries").size();
         items += count;
         if (selected) selected_bytes += number(c, "totalBytes");
-        table.add({text(c, "name"), format_count(count), format_bytes(number(c, "totalBytes")), selected ? "yes" : "no"});
+        table.add(
+            {text(c, "name"), format_count(count), format_bytes(number(c, "totalBytes")), selected ? "yes" : "no"});
     }
     std::string out = table.render();
     out += format_bytes(number(reply, "totalBytes")) + " of junk in " + count_of(items, "item", "items") + ", " +
@@ -46,7 +47,8 @@ std::string large_files_view(const Json& reply) {
     const Json& files = list(reply, "files");
     for (const auto& f : files) {
         std::optional<std::uint64_t> age;
-        if (auto it = f.find("modifiedDaysAgo"); it != f.end() && it->is_number_unsigned()) age = it->get<std::uint64_t>();
+        if (auto it = f.find("modifiedDaysAgo"); it != f.end() && it->is_number_unsigned())
+            age = it->get<std::uint64_t>();
         table.add({format_bytes(number(f, "bytes")), format_age(age), text(f, "kind"), text(f, "path")});
     }
     std::string out = files.empty() ? std::string() : table.render();

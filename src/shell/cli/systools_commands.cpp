@@ -43,13 +43,15 @@ std::string apps_view(const Json& reply) {
     std::uint64_t total = 0;
     for (const auto& app : list(reply, "apps")) {
         std::optional<std::uint64_t> age;
-        if (auto it = app.find("modifiedDaysAgo"); it != app.end() && it->is_number_unsigned()) age = it->get<std::uint64_t>();
+        if (auto it = app.find("modifiedDaysAgo"); it != app.end() && it->is_number_unsigned())
+            age = it->get<std::uint64_t>();
         total += number(app, "appBytes");
         table.add({text(app, "name"), text(app, "version"), format_bytes(number(app, "appBytes")),
                    format_bytes(number(app, "leftoverBytes")), format_age(age)});
     }
     const std::size_t count = list(reply, "apps").size();
-    return (count ? table.render() : std::string()) + count_of(count, "app", "apps") + ", " + format_bytes(total) + "\n";
+    return (count ? table.render() : std::string()) + count_of(count, "app", "apps") + ", " + format_bytes(total) +
+           "\n";
 }
 
 std::string startup_view(const Json& reply) {
@@ -66,7 +68,9 @@ std::string startup_view(const Json& reply) {
            format_count(enabled) + " enabled\n";
 }
 
-std::string value_text(const Json& value) { return value.is_string() ? value.get<std::string>() : value.dump(); }
+std::string value_text(const Json& value) {
+    return value.is_string() ? value.get<std::string>() : value.dump();
+}
 
 std::string settings_view(const Json& reply) {
     Table table({"KEY", "VALUE"}, {Align::Left, Align::Left});
@@ -118,11 +122,13 @@ int run_startup(const Output& out, const StartupOptions& options) {
         }
         if (text(item, "name") == options.name) named.push_back(&item);
     }
-    if (named.empty()) return report_error("no startup item is named " + options.name + " (see dustwick-cli startup list)");
+    if (named.empty())
+        return report_error("no startup item is named " + options.name + " (see dustwick-cli startup list)");
     if (named.size() > 1) {
         std::string ids;
         for (const Json* item : named) ids += (ids.empty() ? "" : ", ") + text(*item, "id");
-        return report_error(options.name + " names " + std::to_string(named.size()) + " startup items: give one's id (" + ids + ")");
+        return report_error(options.name + " names " + std::to_string(named.size()) +
+                            " startup items: give one's id (" + ids + ")");
     }
     const bool enable = options.action == "enable";
     auto reply = session.call("set_startup_enabled", Json{{"id", text(*named[0], "id")}, {"enabled", enable}});

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <limits>
 
-
 namespace dw::cli {
 namespace {
 
@@ -75,7 +74,7 @@ Expected<std::uint64_t, std::string> parse_size(std::string_view text) {
     std::string unit(text.substr(i));
     for (char& c : unit) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (!unit.empty() && unit.back() == 'B' && unit != "B") unit.pop_back();  // "MB" as "M"
-    if (unit.size() == 2 && unit.back() == 'I') unit.pop_back();                  // "Mi" as "M"
+    if (unit.size() == 2 && unit.back() == 'I') unit.pop_back();              // "Mi" as "M"
     static constexpr std::string_view kUnits = "KMGT";
     int power = 0;
     if (unit.empty() || unit == "B") {
@@ -95,7 +94,8 @@ Expected<std::uint64_t, std::string> parse_size(std::string_view text) {
 Expected<std::uint64_t, std::string> parse_days(std::string_view text) {
     std::string_view digits = text;
     if (!digits.empty() && (digits.back() == 'd' || digits.back() == 'D')) digits.remove_suffix(1);
-    if (digits.empty() || digits.size() > 6) return fail("not a number of days: " + std::string(text) + " (e.g. 90 or 90d)");
+    if (digits.empty() || digits.size() > 6)
+        return fail("not a number of days: " + std::string(text) + " (e.g. 90 or 90d)");
     std::uint64_t days = 0;
     for (char c : digits) {
         if (!std::isdigit(static_cast<unsigned char>(c)))
@@ -128,8 +128,10 @@ std::string Table::render() const {
         for (std::size_t c = 0; c < cells.size(); ++c) {
             const bool last = c + 1 == cells.size();
             const std::string pad(widths[c] - width(cells[c]), ' ');
-            if (aligns_[c] == Align::Right) text += pad + cells[c];
-            else text += last ? cells[c] : cells[c] + pad;
+            if (aligns_[c] == Align::Right)
+                text += pad + cells[c];
+            else
+                text += last ? cells[c] : cells[c] + pad;
             if (!last) text += "  ";
         }
         while (!text.empty() && text.back() == ' ') text.pop_back();

@@ -28,7 +28,7 @@ Expected<std::uint64_t, std::string> parse_size(std::string_view text);
 Expected<std::uint64_t, std::string> parse_days(std::string_view text);
 
 class Table {
-public:
+  public:
     enum class Align { Left, Right };
     Table(std::vector<std::string> headings, std::vector<Align> aligns);
     void add(std::vector<std::string> cells);
@@ -36,7 +36,7 @@ public:
     // Two spaces between columns; the last column is never padded on the right.
     std::string render() const;
 
-private:
+  private:
     std::vector<std::string> headings_;
     std::vector<Align> aligns_;
     std::vector<std::vector<std::string>> rows_;

@@ -13,13 +13,13 @@ namespace dw::cli {
 namespace {
 
 class LinuxCliPlatform final : public CliPlatform {
-public:
+  public:
     // Launch at login (saved with the settings) starts the desktop program beside this one,
     // never the command line.
     LinuxCliPlatform() : platform_(current_executable().parent_path() / "dustwick") {}
     Services services() override { return platform_.services(nullptr); }
 
-private:
+  private:
     LinuxServices platform_;
 };
 
@@ -31,7 +31,9 @@ extern "C" void on_interrupt(int) {
 
 }  // namespace
 
-std::unique_ptr<CliPlatform> make_cli_platform() { return std::make_unique<LinuxCliPlatform>(); }
+std::unique_ptr<CliPlatform> make_cli_platform() {
+    return std::make_unique<LinuxCliPlatform>();
+}
 
 void catch_interrupt(std::atomic<bool>& flag) {
     interrupt_flag = &flag;
@@ -44,7 +46,9 @@ void catch_interrupt(std::atomic<bool>& flag) {
     signal(SIGPIPE, SIG_IGN);
 }
 
-bool stderr_is_terminal() { return ::isatty(STDERR_FILENO) == 1; }
+bool stderr_is_terminal() {
+    return ::isatty(STDERR_FILENO) == 1;
+}
 
 std::optional<std::string> ask_on_terminal(const std::string& question) {
     const int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC);

@@ -32,11 +32,15 @@ struct Outcome {
 
 // A home of its own, with every folder the program reads or writes inside it.
 class CliHome {
-public:
+  public:
     CliHome() {
-        env_ = {"HOME=" + home_.root().string(), "XDG_CONFIG_HOME=" + (home_ / "config").string(),
-                "XDG_DATA_HOME=" + (home_ / "data").string(), "XDG_CACHE_HOME=" + (home_ / "cache").string(),
-                "XDG_RUNTIME_DIR=" + (home_ / "run").string(), "PATH=/usr/bin:/bin", "LANG=C.UTF-8"};
+        env_ = {"HOME=" + home_.root().string(),
+                "XDG_CONFIG_HOME=" + (home_ / "config").string(),
+                "XDG_DATA_HOME=" + (home_ / "data").string(),
+                "XDG_CACHE_HOME=" + (home_ / "cache").string(),
+                "XDG_RUNTIME_DIR=" + (home_ / "run").string(),
+                "PATH=/usr/bin:/bin",
+                "LANG=C.UTF-8"};
         home_.folder("run");
     }
     const TempTree& tree() const { return home_; }
@@ -57,8 +61,10 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (stderr_fd >= 0) posix_spawn_file_actions_adddup2(&actions, stderr_fd, 2);
-        else posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (stderr_fd >= 0)
+            posix_spawn_file_actions_adddup2(&actions, stderr_fd, 2);
+        else
+            posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         // No controlling terminal, as under a timer: nothing may wait for an answer.
         posix_spawnattr_t attributes;
         posix_spawnattr_init(&attributes);
@@ -80,14 +86,18 @@ public:
         return run;
     }
 
-    Outcome run(const std::vector<std::string>& args, const std::string& input = {}) { return finish(start(args, input)); }
+    Outcome run(const std::vector<std::string>& args, const std::string& input = {}) {
+        return finish(start(args, input));
+    }
 
-private:
+  private:
     TempTree home_;
     std::vector<std::string> env_;
 };
 
-std::size_t lines(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+std::size_t lines(const std::string& text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
 
 // Two sets of copies and a large file, all in one folder.
 struct Fixture {
@@ -170,7 +180,8 @@ TEST(CliBinary, JsonIsTheCommandsReply) {
     dw::testing::TestApp page_side;
     const std::pair<std::vector<std::string>, std::pair<const char*, dw::Json>> cases[] = {
         {{"dupes", f.dir(), "--json"}, {"scan_duplicates", {{"root", f.dir()}}}},
-        {{"large", f.dir(), "--json", "--min-size", "150K"}, {"scan_large_files", {{"root", f.dir()}, {"minBytes", 150 << 10}}}},
+        {{"large", f.dir(), "--json", "--min-size", "150K"},
+         {"scan_large_files", {{"root", f.dir()}, {"minBytes", 150 << 10}}}},
         {{"large", f.dir(), "--json"}, {"scan_large_files", {{"root", f.dir()}}}},
     };
     for (const auto& [args, call] : cases) {
@@ -195,7 +206,7 @@ TEST(CliBinary, CleanTable) {
     struct Case {
         const char* what;
         std::function<std::string(CliHome&, const Fixture&)> report;  // what goes into the report file
-        std::vector<std::string> args;                                 // after "clean"; FILE: the report
+        std::vector<std::string> args;                                // after "clean"; FILE: the report
         bool on_stdin;
         int status;
         const char* out_has;
@@ -214,27 +225,89 @@ TEST(CliBinary, CleanTable) {
         };
     };
     const Case cases[] = {
-        {"dupes from stdin, keep first", dupes, {"--from", "-", "--keep", "first", "--yes"}, true, 0,
-         "Removed 3 items, freed 781 KB.", "", {"b-third.raw", "b.raw", "copy/a.jpg"}},
-        {"dupes, keep last", dupes, {"--from", "FILE", "--keep", "last", "--yes", "--mode", "permanent"}, false, 0,
-         "Removed 3 items", "", {"a.jpg", "b-again.raw", "b-third.raw"}},
-        {"dry run", dupes, {"--from", "FILE", "--keep", "first", "--dry-run"}, false, 0, "3 items, 781 KB to move to the trash", "", {}},
+        {"dupes from stdin, keep first",
+         dupes,
+         {"--from", "-", "--keep", "first", "--yes"},
+         true,
+         0,
+         "Removed 3 items, freed 781 KB.",
+         "",
+         {"b-third.raw", "b.raw", "copy/a.jpg"}},
+        {"dupes, keep last",
+         dupes,
+         {"--from", "FILE", "--keep", "last", "--yes", "--mode", "permanent"},
+         false,
+         0,
+         "Removed 3 items",
+         "",
+         {"a.jpg", "b-again.raw", "b-third.raw"}},
+        {"dry run",
+         dupes,
+         {"--from", "FILE", "--keep", "first", "--dry-run"},
+         false,
+         0,
+         "3 items, 781 KB to move to the trash",
+         "",
+         {}},
         {"large files", large, {"--from", "-", "--yes"}, true, 0, "Removed 1 item, freed 3.00 MB.", "", {"big.iso"}},
-        {"no --keep for duplicates", dupes, {"--from", "FILE", "--yes"}, false, 2, "", "needs --keep first or --keep last", {}},
+        {"no --keep for duplicates",
+         dupes,
+         {"--from", "FILE", "--yes"},
+         false,
+         2,
+         "",
+         "needs --keep first or --keep last",
+         {}},
         {"no terminal to ask on", dupes, {"--from", "-", "--keep", "first"}, true, 2, "", "add --yes", {}},
         {"neither --from nor --junk", dupes, {"--yes"}, false, 2, "", "either --from", {}},
-        {"not JSON", [](CliHome&, const Fixture&) { return std::string("hello"); }, {"--from", "-", "--yes"}, true, 1, "",
-         "not a scan report", {}},
-        {"path outside the report's folder", large_with("", "/etc/hostname"), {"--from", "FILE", "--yes", "--mode", "permanent"},
-         false, 1, "", "outside the folder it was made for: /etc/hostname", {}},
-        {"path out through ..", large_with("", "FIXTURE/photos/../photos/big.iso"), {"--from", "-", "--yes"}, true, 0,
-         "Removed 1 item", "", {"big.iso"}},
-        {"the file system's root", large_with("/", ""), {"--from", "-", "--yes", "--mode", "permanent"}, true, 1, "",
-         "/ is a protected folder", {}},
-        {"a folder above home", large_with("HOMEPARENT", ""), {"--from", "-", "--yes", "--mode", "permanent"}, true, 1, "",
-         "is a protected folder", {}},
-        {"a report's folder that is gone", large_with("FIXTURE/gone", "FIXTURE/gone/x"), {"--from", "-", "--yes"}, true, 1,
-         "", " is not a folder", {}},
+        {"not JSON",
+         [](CliHome&, const Fixture&) { return std::string("hello"); },
+         {"--from", "-", "--yes"},
+         true,
+         1,
+         "",
+         "not a scan report",
+         {}},
+        {"path outside the report's folder",
+         large_with("", "/etc/hostname"),
+         {"--from", "FILE", "--yes", "--mode", "permanent"},
+         false,
+         1,
+         "",
+         "outside the folder it was made for: /etc/hostname",
+         {}},
+        {"path out through ..",
+         large_with("", "FIXTURE/photos/../photos/big.iso"),
+         {"--from", "-", "--yes"},
+         true,
+         0,
+         "Removed 1 item",
+         "",
+         {"big.iso"}},
+        {"the file system's root",
+         large_with("/", ""),
+         {"--from", "-", "--yes", "--mode", "permanent"},
+         true,
+         1,
+         "",
+         "/ is a protected folder",
+         {}},
+        {"a folder above home",
+         large_with("HOMEPARENT", ""),
+         {"--from", "-", "--yes", "--mode", "permanent"},
+         true,
+         1,
+         "",
+         "is a protected folder",
+         {}},
+        {"a report's folder that is gone",
+         large_with("FIXTURE/gone", "FIXTURE/gone/x"),
+         {"--from", "-", "--yes"},
+         true,
+         1,
+         "",
+         " is not a folder",
+         {}},
     };
     for (const auto& c : cases) {
         CliHome home;
@@ -285,9 +358,12 @@ TEST(CliBinary, CleanReportsWhatItLeftWithStatus3AndItsReplyAsJson) {
 TEST(CliBinary, SettingsStartupAndApps) {
     CliHome home;
     const auto& h = home.tree();
-    h.file_with("config/autostart/foo.desktop", "[Desktop Entry]\nType=Application\nName=Foo Tool\nExec=/usr/bin/foo\n");
-    h.file_with("config/autostart/twin-1.desktop", "[Desktop Entry]\nType=Application\nName=Twin\nExec=/usr/bin/twin\n");
-    h.file_with("config/autostart/twin-2.desktop", "[Desktop Entry]\nType=Application\nName=Twin\nExec=/usr/bin/twin2\n");
+    h.file_with("config/autostart/foo.desktop",
+                "[Desktop Entry]\nType=Application\nName=Foo Tool\nExec=/usr/bin/foo\n");
+    h.file_with("config/autostart/twin-1.desktop",
+                "[Desktop Entry]\nType=Application\nName=Twin\nExec=/usr/bin/twin\n");
+    h.file_with("config/autostart/twin-2.desktop",
+                "[Desktop Entry]\nType=Application\nName=Twin\nExec=/usr/bin/twin2\n");
     struct Case {
         std::vector<std::string> args;
         int status;

@@ -10,8 +10,14 @@ using namespace dw::cli;
 
 TEST(CliText, SizesReadAsOnThePage) {
     const std::pair<std::uint64_t, const char*> cases[] = {
-        {0, "0 B"},           {1023, "1023 B"},      {1024, "1.00 KB"},           {1048575, "1024 KB"},
-        {1536000, "1.46 MB"}, {10485760, "10.0 MB"}, {1073741824ULL * 150, "150 GB"}, {1099511627776ULL * 2048, "2048 TB"},
+        {0, "0 B"},
+        {1023, "1023 B"},
+        {1024, "1.00 KB"},
+        {1048575, "1024 KB"},
+        {1536000, "1.46 MB"},
+        {10485760, "10.0 MB"},
+        {1073741824ULL * 150, "150 GB"},
+        {1099511627776ULL * 2048, "2048 TB"},
     };
     for (const auto& [bytes, text] : cases) EXPECT_EQ(format_bytes(bytes), text) << bytes;
     EXPECT_EQ(format_count(2418), "2,418");
@@ -23,8 +29,8 @@ TEST(CliText, SizesReadAsOnThePage) {
 
 TEST(CliText, SizesAndDaysFromTheCommandLine) {
     const std::pair<const char*, std::uint64_t> sizes[] = {
-        {"2048", 2048}, {"500M", 500ULL << 20}, {"1.5G", 3ULL << 29}, {"100mb", 100ULL << 20}, {"2GiB", 2ULL << 30},
-        {"10K", 10240},
+        {"2048", 2048},          {"500M", 500ULL << 20}, {"1.5G", 3ULL << 29},
+        {"100mb", 100ULL << 20}, {"2GiB", 2ULL << 30},   {"10K", 10240},
     };
     for (const auto& [text, bytes] : sizes) {
         auto parsed = parse_size(text);
@@ -46,16 +52,16 @@ TEST(CliText, TableColumnsLineUp) {
 
 TEST(CleanPlan, PathsInsideTheReportsFolderOnly) {
     const std::tuple<const char*, const char*, bool> cases[] = {
-        {"/data/a/x", "/data/a", true},     {"/data/a/", "/data/a", false},   {"/data/a", "/data/a", false},
-        {"/data/ab/x", "/data/a", false},   {"/data/a/../b/x", "/data/a", false}, {"/data/a/./x", "/data/a/", true},
-        {"data/a/x", "/data/a", false},     {"/data/a/b/c", "/data/a/b", true},
+        {"/data/a/x", "/data/a", true},   {"/data/a/", "/data/a", false},       {"/data/a", "/data/a", false},
+        {"/data/ab/x", "/data/a", false}, {"/data/a/../b/x", "/data/a", false}, {"/data/a/./x", "/data/a/", true},
+        {"data/a/x", "/data/a", false},   {"/data/a/b/c", "/data/a/b", true},
     };
-    for (const auto& [path, folder, inside] : cases) EXPECT_EQ(lies_inside(path, folder), inside) << path << " in " << folder;
+    for (const auto& [path, folder, inside] : cases)
+        EXPECT_EQ(lies_inside(path, folder), inside) << path << " in " << folder;
 }
 
 TEST(CleanPlan, ReadsEachKindOfReport) {
-    const dw::Json dupes = {{"root", "/r"},
-                            {"groups", {{{"bytesEach", 10}, {"paths", {"/r/a", "/r/b", "/r/c"}}}}}};
+    const dw::Json dupes = {{"root", "/r"}, {"groups", {{{"bytesEach", 10}, {"paths", {"/r/a", "/r/b", "/r/c"}}}}}};
     auto first = plan_from_report(dupes, KeepRule::First);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->scope, "duplicates");

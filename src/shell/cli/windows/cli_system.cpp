@@ -13,13 +13,13 @@ namespace dw::cli {
 namespace {
 
 class WindowsCliPlatform final : public CliPlatform {
-public:
+  public:
     // Launch at login (saved with the settings) starts the desktop program beside this one,
     // never the command line.
     WindowsCliPlatform() : platform_(current_executable().parent_path() / L"dustwick.exe") {}
     Services services() override { return platform_.services(nullptr); }
 
-private:
+  private:
     WindowsServices platform_;
 };
 
@@ -33,14 +33,18 @@ BOOL WINAPI on_console_event(DWORD) {
 
 }  // namespace
 
-std::unique_ptr<CliPlatform> make_cli_platform() { return std::make_unique<WindowsCliPlatform>(); }
+std::unique_ptr<CliPlatform> make_cli_platform() {
+    return std::make_unique<WindowsCliPlatform>();
+}
 
 void catch_interrupt(std::atomic<bool>& flag) {
     interrupt_flag = &flag;
     SetConsoleCtrlHandler(&on_console_event, TRUE);
 }
 
-bool stderr_is_terminal() { return _isatty(_fileno(stderr)) != 0; }
+bool stderr_is_terminal() {
+    return _isatty(_fileno(stderr)) != 0;
+}
 
 std::optional<std::string> ask_on_terminal(const std::string& question) {
     HANDLE in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
