@@ -42,6 +42,8 @@ class CliHome {
                 "PATH=/usr/bin:/bin",
                 "LANG=C.UTF-8"};
         home_.folder("run");
+        // The junk scan's temporary folder too: no test run looks at the machine's /tmp.
+        env_.push_back("TMPDIR=" + home_.folder("tmp").string());
     }
     const TempTree& tree() const { return home_; }
 
@@ -405,6 +407,29 @@ TEST(CliBinary, SettingsStartupAndApps) {
     EXPECT_EQ(entry.find("dustwick-cli"), std::string::npos) << entry;
     const std::string listing = home.run({"startup", "list"}).out;
     EXPECT_NE(listing.find("Foo Tool             no "), std::string::npos) << listing;
+}
+
+TEST(CliBinary, CleanOfTheJunkScansSelection) {
+    CliHome home;
+    const auto& h = home.tree();
+    // An incomplete download left for days ("Incomplete downloads" is selected by default) and
+    // a fresh one, which may still be running.
+    const auto stale = h.file("Downloads/movie.mkv.part", 4000, 1);
+    dw::testing::set_last_write(stale,
+                                (std::chrono::system_clock::now() - std::chrono::hours(24 * 5)).time_since_epoch() /
+                                    std::chrono::nanoseconds(1));
+    const auto fresh = h.file("Downloads/now.part", 4000, 2);
+    const Outcome dry = home.run({"clean", "--junk", "--dry-run"});
+    EXPECT_EQ(dry.status, 0) << dry.err;
+    EXPECT_NE(dry.out.find("3.91 KB  " + stale.string() + "\n1 item, 3.91 KB to move to the trash\n"),
+              std::string::npos)
+        << dry.out;
+    EXPECT_TRUE(stdfs::exists(stale));
+    const Outcome clean = home.run({"clean", "--junk", "--yes", "--mode", "permanent"});
+    EXPECT_EQ(clean.status, 0) << clean.err;
+    EXPECT_NE(clean.out.find("Removed 1 item, freed 3.91 KB."), std::string::npos) << clean.out;
+    EXPECT_FALSE(stdfs::exists(stale));
+    EXPECT_TRUE(stdfs::exists(fresh));
 }
 
 TEST(CliBinary, ProgressIsDrawnOnATerminalOnly) {
