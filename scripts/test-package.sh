@@ -82,7 +82,7 @@ if ! flock -w 1500 9; then
 fi
 
 # A dustwick in /usr/bin that no package owns is someone's own copy: leave it alone.
-for program in /usr/bin/dustwick /usr/bin/dustwick-web; do
+for program in /usr/bin/dustwick /usr/bin/dustwick-web /usr/bin/dustwick-cli; do
     if [ -e "$program" ] && ! dpkg -S "$program" >/dev/null 2>&1; then
         fail "$program exists and is not from the dustwick package: not installing over it"
         removed=1
@@ -116,15 +116,17 @@ check "dependencies are computed from the binaries (WebKitGTK, GTK, AppIndicator
 dpkg-deb -c "$deb" | awk '{ print $NF }' | sed -e 's|^\./|/|' -e 's|/$||' | grep -v '^$' | sort >"$work/contents"
 desktop_entry=$(grep -E '^/usr/share/applications/[^/]+\.desktop$' "$work/contents" | head -1)
 desktop_id=$(basename "${desktop_entry:-none.desktop}" .desktop)
-expected=(/usr/bin/dustwick /usr/bin/dustwick-web "/usr/share/applications/$desktop_id.desktop"
+expected=(/usr/bin/dustwick /usr/bin/dustwick-web /usr/bin/dustwick-cli "/usr/share/applications/$desktop_id.desktop"
     "/usr/share/metainfo/$desktop_id.metainfo.xml" "/usr/share/icons/hicolor/scalable/apps/$desktop_id.svg"
-    /usr/share/man/man1/dustwick.1.gz /usr/share/man/man1/dustwick-web.1.gz
+    /usr/share/man/man1/dustwick.1.gz /usr/share/man/man1/dustwick-web.1.gz /usr/share/man/man1/dustwick-cli.1.gz
+    /usr/share/bash-completion/completions/dustwick-cli /usr/share/zsh/vendor-completions/_dustwick-cli
+    /usr/share/fish/vendor_completions.d/dustwick-cli.fish
     /usr/share/doc/dustwick/copyright /usr/share/doc/dustwick/changelog.gz)
 for size in 16 22 24 32 48 64 128 256; do
     expected+=("/usr/share/icons/hicolor/${size}x${size}/apps/$desktop_id.png")
 done
 missing=$(printf '%s\n' "${expected[@]}" | sort | comm -23 - "$work/contents")
-check "the package holds both programs, the menu entry $desktop_id, the icons, metainfo, manual pages and docs" \
+check "the package holds the three programs, the completions, the menu entry $desktop_id, the icons, metainfo, manual pages and docs" \
     test -z "$missing"
 [ -z "$missing" ] || echo "missing from the package: $missing"
 
@@ -165,7 +167,19 @@ cat "$work/appstream.log"
 check "appstreamcli validates the installed metainfo" test "$appstream_status" -eq 0
 check "the metainfo names the project's version as its release" \
     grep -q "<release version=\"$project_version\"" "/usr/share/metainfo/$desktop_id.metainfo.xml"
-check "man finds both manual pages" bash -c 'man -w dustwick >/dev/null && man -w dustwick-web >/dev/null'
+check "man finds the three manual pages" \
+    bash -c 'man -w dustwick >/dev/null && man -w dustwick-web >/dev/null && man -w dustwick-cli >/dev/null'
+
+echo "== the installed dustwick-cli"
+cli_home="$work/cli"
+mkdir -p "$cli_home/config" "$cli_home/cache" "$cli_home/data"
+cli_version=$(env PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$cli_home" XDG_CONFIG_HOME="$cli_home/config" \
+    XDG_CACHE_HOME="$cli_home/cache" XDG_DATA_HOME="$cli_home/data" dustwick-cli version 2>&1)
+check "dustwick-cli from PATH prints the project's version" test "$cli_version" = "dustwick-cli $project_version"
+# The completion as bash-completion loads it on demand: sourced, then asked for the subcommands.
+check "the installed bash completion loads and completes dustwick-cli's subcommands" \
+    bash -c 'source /usr/share/bash-completion/completions/dustwick-cli && complete -p dustwick-cli >/dev/null &&
+             COMP_WORDS=(dustwick-cli cl) COMP_CWORD=1 && _dustwick_cli && [ "${COMPREPLY[*]}" = clean ]'
 
 echo "== the installed dustwick-web"
 web_home="$work/web"
@@ -229,8 +243,9 @@ find /usr \( -iname '*dustwick*' -o -iname "*$desktop_id*" \) 2>/dev/null | sort
 left+=$(cat "$work/named-after")
 check "nothing of the package is left in /usr" test -z "$left"
 [ -z "$left" ] || printf 'left behind:\n%s\n' "$left"
-check "no dustwick or dustwick-web is left on PATH" \
-    bash -c '! PATH=/usr/sbin:/usr/bin:/sbin:/bin command -v dustwick && ! PATH=/usr/sbin:/usr/bin:/sbin:/bin command -v dustwick-web'
+check "no dustwick, dustwick-web or dustwick-cli is left on PATH" \
+    bash -c '! PATH=/usr/sbin:/usr/bin:/sbin:/bin command -v dustwick && ! PATH=/usr/sbin:/usr/bin:/sbin:/bin command -v dustwick-web &&
+             ! PATH=/usr/sbin:/usr/bin:/sbin:/bin command -v dustwick-cli'
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

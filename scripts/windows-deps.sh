@@ -8,6 +8,7 @@
 #                header of its shared library, not the whole one)
 #   brotli       the page's decoder (its C sources compiled into libbrotlidec.a)
 #   nlohmann     the JSON header, copied so the cross build never sees the host's /usr/include
+#   CLI11        dustwick-cli's argument parser (header-only), copied the same way
 #
 # and, in a folder of its own beside DEPS_DIR, the WebView2 SDK for dustwick.exe's window: the
 # NuGet package Microsoft.Web.WebView2 at the version pinned below, restored with the .NET SDK's
@@ -153,6 +154,9 @@ write_pc libbrotlidec "Brotli decoder" "-L\${libdir} -lbrotlidec" ""
 
 if [ ! -f "$prefix/include/nlohmann/json.hpp" ]; then
     cp -r /usr/include/nlohmann "$prefix/include/"
+fi
+if [ ! -f "$prefix/include/CLI/CLI.hpp" ]; then
+    cp -r /usr/include/CLI "$prefix/include/"
 fi
 
 # The WebView2 SDK, pinned: the version, and the SHA-512 of its .nupkg file.

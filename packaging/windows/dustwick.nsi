@@ -5,6 +5,7 @@
 ;   VERSION       the program's version, X.Y.Z
 ;   WEB_EXE       dustwick-web.exe, always
 ;   DESKTOP_EXE   dustwick.exe, the window program, when the build made it
+;   CLI_EXE       dustwick-cli.exe, the command line, when the build made it
 ;   WEBVIEW2_LOADER, WEBVIEW2_LICENSE
 ;                 WebView2Loader.dll, which dustwick.exe loads from its own folder to show its
 ;                 window on WebView2, and the licence it comes under; when the build has them
@@ -145,6 +146,9 @@ Section "Dustwick" SectionProgram
     !ifdef DESKTOP_EXE
         File "/oname=dustwick.exe" "${DESKTOP_EXE}"
     !endif
+    !ifdef CLI_EXE
+        File "/oname=dustwick-cli.exe" "${CLI_EXE}"
+    !endif
     !ifdef WEBVIEW2_LOADER
         File "/oname=WebView2Loader.dll" "${WEBVIEW2_LOADER}"
         File "/oname=WebView2Loader-LICENSE.txt" "${WEBVIEW2_LICENSE}"
@@ -183,6 +187,7 @@ Section "Uninstall"
     SetShellVarContext current
     Delete /REBOOTOK "$INSTDIR\dustwick.exe"
     Delete /REBOOTOK "$INSTDIR\dustwick-web.exe"
+    Delete /REBOOTOK "$INSTDIR\dustwick-cli.exe"
     Delete /REBOOTOK "$INSTDIR\WebView2Loader.dll"
     Delete "$INSTDIR\WebView2Loader-LICENSE.txt"
     Delete "$INSTDIR\uninstall.exe"
