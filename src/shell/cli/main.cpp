@@ -94,6 +94,13 @@ int main(int argc, char** argv) {
     set->add_option("VALUE", settings.value, "Its new value: true/false, a whole number or a text")->required();
     set->fallthrough()->final_callback([&] { settings.action = "set"; });
 
+    // The parser reports a mistyped command as a missing one; name what was typed instead.
+    if (argc > 1 && argv[1][0] != '-' &&
+        app.get_subcommands([&](CLI::App* sub) { return sub->check_name(argv[1]); }).empty()) {
+        std::fprintf(stderr, "dustwick-cli: unknown command \"%s\" (see dustwick-cli --help)\n", argv[1]);
+        return kUsage;
+    }
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {

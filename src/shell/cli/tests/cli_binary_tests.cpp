@@ -130,7 +130,7 @@ TEST(CliBinary, UsageAndExitStatusTable) {
         {{"large", "--help"}, 0, "--min-size", ""},
         {{"version"}, 0, "dustwick-cli ", ""},
         {{}, 2, "", "dustwick-cli: "},
-        {{"frobnicate"}, 2, "", "dustwick-cli: "},
+        {{"frobnicate"}, 2, "", "dustwick-cli: unknown command \"frobnicate\""},
         {{"large"}, 2, "", "DIR"},
         {{"large", f.dir(), "--min-size", "lots"}, 2, "", "dustwick-cli: --min-size: not a size: lots"},
         {{"large", f.dir(), "--older-than", "3w"}, 2, "", "--older-than: not a number of days"},
