@@ -1,7 +1,5 @@
 #include "systools/linux/flatpak_apps.hpp"
 
-#include <flatpak.h>
-
 #include <cctype>
 #include <memory>
 
@@ -9,6 +7,7 @@
 #include "fs/path_query.hpp"
 #include "fs/utf8.hpp"
 #include "fs/walk.hpp"
+#include "systools/linux/flatpak_library.hpp"
 
 namespace dw {
 namespace stdfs = std::filesystem;
@@ -63,34 +62,36 @@ struct PtrArrayUnref {
     }
 };
 
-void append_installation_apps(FlatpakInstallation* installation, const std::optional<stdfs::path>& home,
-                              std::vector<InstalledApp>& out) {
+void append_installation_apps(const FlatpakLibrary& flatpak, FlatpakInstallation* installation,
+                              const std::optional<stdfs::path>& home, std::vector<InstalledApp>& out) {
     GError* error = nullptr;
     std::unique_ptr<GPtrArray, PtrArrayUnref> refs(
-        flatpak_installation_list_installed_refs_by_kind(installation, FLATPAK_REF_KIND_APP, nullptr, &error));
+        flatpak.installation_list_installed_refs_by_kind(installation, FLATPAK_REF_KIND_APP, nullptr, &error));
     if (!refs) {
         if (error) g_error_free(error);
         return;
     }
-    const bool user = flatpak_installation_get_is_user(installation);
-    const std::string installation_id = text_of(flatpak_installation_get_id(installation));
+    const bool user = flatpak.installation_get_is_user(installation);
+    const std::string installation_id = text_of(flatpak.installation_get_id(installation));
     const auto now = dw::fs::now_file_time();
     for (guint i = 0; i < refs->len; ++i) {
         auto* installed = static_cast<FlatpakInstalledRef*>(g_ptr_array_index(refs.get(), i));
-        auto* ref = FLATPAK_REF(installed);
-        const std::string app_id = text_of(flatpak_ref_get_name(ref));
-        gchar* formatted = flatpak_ref_format_ref(ref);
+        // The checked cast would call flatpak_ref_get_type, one more function to resolve; an
+        // installed ref is a ref by construction (its parent instance comes first).
+        auto* ref = reinterpret_cast<FlatpakRef*>(installed);
+        const std::string app_id = text_of(flatpak.ref_get_name(ref));
+        gchar* formatted = flatpak.ref_format_ref(ref);
         const std::string full_ref = text_of(formatted);
         g_free(formatted);
 
         InstalledApp app;
         app.id = "flatpak:" + (user ? std::string("user") : installation_id) + ":" + full_ref;
-        const std::string appdata_name = text_of(flatpak_installed_ref_get_appdata_name(installed));
+        const std::string appdata_name = text_of(flatpak.installed_ref_get_appdata_name(installed));
         app.name = appdata_name.empty() ? app_id : appdata_name;
-        const std::string version = text_of(flatpak_installed_ref_get_appdata_version(installed));
+        const std::string version = text_of(flatpak.installed_ref_get_appdata_version(installed));
         if (!version.empty()) app.version = version;
-        app.path = text_of(flatpak_installed_ref_get_deploy_dir(installed));
-        app.app_bytes = flatpak_installed_ref_get_installed_size(installed);
+        app.path = text_of(flatpak.installed_ref_get_deploy_dir(installed));
+        app.app_bytes = flatpak.installed_ref_get_installed_size(installed);
         if (!app.path.empty())
             if (auto deployed = dw::fs::read_attributes(app.path))
                 app.modified_days_ago = dw::fs::whole_days_between(deployed->last_write, now);
@@ -143,25 +144,29 @@ std::string flatpak_uninstall_command(bool user, std::string_view installation_i
 
 std::vector<InstalledApp> list_flatpak_apps(const std::optional<stdfs::path>& home) {
     std::vector<InstalledApp> apps;
+    // Without libflatpak (not installed, or a build lacking a function used here) there is no
+    // Flatpak to list: the answer is the same as on a machine without Flatpak, never a failure.
+    const FlatpakLibrary* flatpak = flatpak_library();
+    if (!flatpak) return apps;
     GError* error = nullptr;
     // Opening an installation creates its repository when it has none, so a home without
     // Flatpak would get one just for being looked at: absent installations are skipped instead.
     if (holds_installation(flatpak_user_installation_dir())) {
         std::unique_ptr<FlatpakInstallation, GObjectUnref<FlatpakInstallation>> user(
-            flatpak_installation_new_user(nullptr, &error));
+            flatpak->installation_new_user(nullptr, &error));
         if (user) {
-            append_installation_apps(user.get(), home, apps);
+            append_installation_apps(*flatpak, user.get(), home, apps);
         } else if (error) {
             g_clear_error(&error);
         }
     }
     // The system installations are opened all at once; the default one stands for them all.
     if (holds_installation(flatpak_system_installation_dir())) {
-        std::unique_ptr<GPtrArray, PtrArrayUnref> system(flatpak_get_system_installations(nullptr, &error));
+        std::unique_ptr<GPtrArray, PtrArrayUnref> system(flatpak->get_system_installations(nullptr, &error));
         if (system) {
             for (guint i = 0; i < system->len; ++i)
-                append_installation_apps(static_cast<FlatpakInstallation*>(g_ptr_array_index(system.get(), i)), home,
-                                         apps);
+                append_installation_apps(
+                    *flatpak, static_cast<FlatpakInstallation*>(g_ptr_array_index(system.get(), i)), home, apps);
         } else if (error) {
             g_clear_error(&error);
         }

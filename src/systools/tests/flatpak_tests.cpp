@@ -12,6 +12,7 @@
 #include "platform/fake/fake_known_folders.hpp"
 #include "platform/linux/gio_process_launcher.hpp"
 #include "systools/linux/flatpak_apps.hpp"
+#include "systools/linux/flatpak_library.hpp"
 #include "systools/linux/linux_app_catalog.hpp"
 #include "testing/temp_tree.hpp"
 
@@ -171,6 +172,20 @@ TEST(Flatpak, UninstallCommandsNameTheirInstallation) {
     ASSERT_TRUE(words.has_value());
     EXPECT_EQ((*words)[2], "--installation=extra disk");
     EXPECT_EQ((*words)[5], "app/a.b/x86_64/it's");
+}
+
+// The listing calls libflatpak through a table filled when the library is first needed: a machine
+// without it, or with a library lacking one of the functions, gets no table (and so no Flatpak
+// applications) rather than one with holes to crash on.
+TEST(Flatpak, LibraryLoadsWholeOrNotAtAll) {
+    EXPECT_FALSE(load_flatpak_library("libdustwick-absent.so.0").has_value());
+    EXPECT_FALSE(load_flatpak_library("libglib-2.0.so.0").has_value());  // opens, but no flatpak_ functions
+    const auto real = load_flatpak_library("libflatpak.so.0");
+    ASSERT_TRUE(real.has_value());
+    EXPECT_NE(real->installation_new_user, nullptr);
+    EXPECT_NE(real->installed_ref_get_installed_size, nullptr);
+    ASSERT_NE(flatpak_library(), nullptr);
+    EXPECT_EQ(flatpak_library(), flatpak_library());
 }
 
 }  // namespace
