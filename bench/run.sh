@@ -6,6 +6,10 @@ set -e
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 build=${DW_BUILD_DIR:-$root/build}
+# Asking how to run it should not first build nine programs.
+case " $* " in
+    *" --help "* | *" -h "*) exec python3 "$here/run.py" --help ;;
+esac
 if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
