@@ -94,6 +94,15 @@ export function createNativeTransport(win: NativeWindow, prefix: string = loadPr
     });
   }
 
+  return windowTransport(call, events, drops);
+}
+
+/** What both window transports answer beyond `call`: events, drops, and the shell's services. */
+export function windowTransport(
+  call: Transport['call'],
+  events: HandlerTable<unknown>,
+  drops: Set<DropHandler>,
+): Transport {
   function listen(event: string, handler: (payload: unknown) => void) {
     events.add(event, handler);
     return () => events.remove(event, handler);

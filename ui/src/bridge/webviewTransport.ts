@@ -9,9 +9,8 @@
 // message {drop: true} with the dropped File objects beside it, and it answers with the paths.
 // The shell's own services travel the same way, as commands named "shell:…".
 
-import { loadPrefix, SHELL_PICK_FOLDER } from './nativeTransport';
-import { createShellUpdater } from './shellUpdater';
-import { HandlerTable, type DropHandler, type ShellServices, type Transport } from './transport';
+import { loadPrefix, windowTransport } from './nativeTransport';
+import { HandlerTable, type DropHandler, type Transport } from './transport';
 
 /** The part of `window.chrome.webview` this transport uses. */
 export interface WebViewHost {
@@ -115,29 +114,5 @@ export function createWebViewTransport(win: WebViewWindow, prefix: string = load
     });
   }
 
-  function listen(event: string, handler: (payload: unknown) => void) {
-    events.add(event, handler);
-    return () => events.remove(event, handler);
-  }
-
-  // The window has a folder dialog of its own, so it lists no folders for the page.
-  const shell: Omit<ShellServices, 'listFolders'> = {
-    async pickFolder() {
-      const chosen = await call(SHELL_PICK_FOLDER, {});
-      return typeof chosen === 'string' && chosen !== '' ? chosen : null;
-    },
-    ...createShellUpdater(call, listen),
-  };
-
-  return {
-    call,
-    listen,
-    listenDrops(handler) {
-      drops.add(handler);
-      return () => drops.delete(handler);
-    },
-    dropsCarryPaths: true,
-    desktopProgram: true,
-    shell,
-  };
+  return windowTransport(call, events, drops);
 }
