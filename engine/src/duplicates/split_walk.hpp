@@ -1,7 +1,5 @@
-// The duplicate finder's walk on several threads, yielding what one walk would have, in the same
-// order: the tree is cut into folders (listed one level at a time until there are enough to keep
-// every thread busy), the folders are walked side by side, and the pieces are joined in the order
-// a single walk would have met them.
+// The duplicate finder's walk on several threads (fs/split_walk.hpp cuts the tree and walks its
+// folders side by side), yielding what one walk would have, in the same order.
 //
 //   WalkedFiles   the kept files and their paths
 //   split_walk    walks `root`, keeping regular files of at least `min_size` bytes
