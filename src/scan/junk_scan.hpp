@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -41,15 +42,17 @@ struct JunkReport {
     std::uint64_t total_bytes = 0;
 };
 
-// Called with a percent (0 to 99, then 100 at the end) and the path being looked at: every
-// child listed, and while a folder is summed, an entry beneath it every 1,024 entries.
+// Called with a percent (0 to 99, then 100 at the end, never going down) and the path being
+// looked at: every child listed, and while folders are summed, an entry beneath them every 1,024
+// entries. Always on the thread that called run_junk_scan.
 using JunkProgress = std::function<void(std::uint8_t percent, const std::filesystem::path& current)>;
 
 // Looks one level deep into every location of `table`. Files written in the ten minutes before
-// the scan started are left out; folders count the old files anywhere beneath them. Fails only
-// with TaskError cancelled, when `cancel` is seen set at a checkpoint.
+// the scan started are left out; folders count the old files anywhere beneath them, summed on
+// `threads` threads (0: one per core) with the same report whatever their number. Fails only with
+// TaskError cancelled, when `cancel` is seen set at a checkpoint.
 Expected<JunkReport, TaskError> run_junk_scan(const std::vector<JunkCategory>& table, const JunkProgress& progress,
-                                              const std::atomic<bool>& cancel);
+                                              const std::atomic<bool>& cancel, std::size_t threads = 0);
 
 // The percent for the k-th of `steps` locations: single precision, truncated, at most 99.
 std::uint8_t location_percent(std::uint64_t k, std::uint64_t steps);

@@ -3,6 +3,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <thread>
+
 #include "fs/file_time.hpp"
 #include "platform/fake/fake_environment.hpp"
 #include "platform/fake/fake_known_folders.hpp"
@@ -398,6 +400,93 @@ TEST(JunkScan, UnreadableLocationAndSubfolderAreCounted) {
         const auto& c = report->categories[0];
         if (c.locked_count != 2) return "locked " + std::to_string(c.locked_count);
         if (c.entries.size() != 1 || c.entries[0].bytes != 10 || c.entries[0].files != 1) return "entries wrong";
+        return "";
+    });
+    EXPECT_EQ(outcome, "");
+}
+
+// A location wide enough to be summed folder by folder on several threads, and one holding a
+// single narrow tree that has to be listed a few levels deep before it can be split. Both hold
+// folders that cannot be opened (directly in the location, and at each depth of the split),
+// links, folders of recent files only, equal sizes, and enough files for progress reports from
+// inside the folders whichever thread sums them.
+std::vector<JunkCategory> spread_fixture(const TempTree& t) {
+    for (int d = 0; d < 40; ++d) {
+        const std::string dir = "wide/d" + std::to_string(d);
+        old_file(t, dir + "/f", d % 4);
+        old_file(t, dir + "/sub/g", (d * 7) % 5);
+        if (d % 9 == 0) t.link(dir + "/to-big", t / "wide/d39");
+        if (d % 11 == 0) t.file(dir + "/recent", 100);
+        for (int i = 0; i < 100; ++i) old_file(t, dir + "/many/f" + std::to_string(i), 1);
+    }
+    t.file("wide/d40-recent-only/x", 5);
+    old_file(t, "wide/d07/closed/lost", 1000);
+    old_file(t, "wide/d21/lost", 1000);
+    old_file(t, "wide/top", 3);
+    t.link("wide/link", t / "wide/d01");
+    for (int a = 0; a < 3; ++a)
+        for (int b = 0; b < 3; ++b) {
+            const std::string dir = "narrow/only/a" + std::to_string(a) + "/b" + std::to_string(b);
+            old_file(t, dir + "/f", 2);
+            old_file(t, dir + "/c/d/e/g", a + b);
+            t.link(dir + "/c/up", t / "narrow");
+        }
+    old_file(t, "narrow/only/a1/f", 4);
+    old_file(t, "narrow/only/a2/b0/closed/lost", 1000);
+    old_file(t, "narrow/only/a0/closed/lost", 1000);
+    old_file(t, "dl/a.part", 8);
+    old_file(t, "dl/b.tmp", 8);
+    for (const char* closed : {"wide/d07/closed", "wide/d21", "narrow/only/a2/b0/closed", "narrow/only/a0/closed"})
+        ::chmod((t / closed).c_str(), 0);
+    return {category("wide", {t / "wide", t / "missing"}), category("narrow", {t / "narrow"}),
+            category("downloads", {t / "dl"}, true)};
+}
+
+TEST(JunkScan, FoldersSummedSideBySideGiveTheOneThreadReport) {
+    TempTree t;
+    const auto table = spread_fixture(t);
+    std::string outcome = dw::testing::run_unprivileged([&]() -> std::string {
+        std::atomic<bool> cancel{false};
+        auto one = run_junk_scan(table, {}, cancel, 1);
+        if (!one) return "one-thread scan failed";
+        // The fixture is what it claims: every kind of locked entry was met, and entries came
+        // from folders split at several depths.
+        if (one->categories[0].locked_count != 3 || one->categories[1].locked_count != 2)
+            return "locked " + std::to_string(one->categories[0].locked_count) + " and " +
+                   std::to_string(one->categories[1].locked_count);
+        const std::string expected = junk_report_to_json(*one).dump();
+        for (const std::size_t threads : {2u, 3u, 8u}) {
+            Recorded rec;
+            const auto caller = std::this_thread::get_id();
+            bool elsewhere = false;
+            auto scanned = run_junk_scan(
+                table,
+                [&](std::uint8_t percent, const stdfs::path& path) {
+                    elsewhere = elsewhere || std::this_thread::get_id() != caller;
+                    rec.reports.emplace_back(percent, path.string());
+                },
+                cancel, threads);
+            const std::string with = " with " + std::to_string(threads) + " threads";
+            if (!scanned) return "scan failed" + with;
+            if (junk_report_to_json(*scanned).dump() != expected) return "another report" + with;
+            if (elsewhere) return "progress reported from another thread" + with;
+            for (std::size_t i = 1; i < rec.reports.size(); ++i)
+                if (rec.reports[i].first < rec.reports[i - 1].first) return "percent went down" + with;
+            if (rec.reports.back() != std::pair<int, std::string>{100, ""}) return "no final report" + with;
+
+            // A stop seen while the folders are summed ends the scan at the walks' next items.
+            std::atomic<bool> stop{false};
+            int after_stop = 0;
+            auto stopped = run_junk_scan(
+                table,
+                [&](std::uint8_t, const stdfs::path& path) {
+                    if (stop) ++after_stop;
+                    if (path.parent_path() != t / "wide") stop = true;  // beneath a folder
+                },
+                stop, threads);
+            if (stopped || stopped.error().text() != "operation cancelled") return "not stopped" + with;
+            if (after_stop != 0) return "reports after the stop" + with;
+        }
         return "";
     });
     EXPECT_EQ(outcome, "");
