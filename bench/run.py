@@ -4,7 +4,7 @@ results, then times interleaved runs on a warm page cache and prints medians, ra
 "ok" or "MISSED", each with the load average it was measured under.
 
 Usage: bench/run.sh [--runs N] [--data DIR] [--build DIR] [--only GROUPS] [--quick]
-GROUPS (comma-separated): dupes, million, large, walk, clean, junk, window, page
+GROUPS (comma-separated): dupes, million, large, walk, clean, junk, cli, window, page
 """
 import argparse
 import os
@@ -19,11 +19,11 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 TIME = "/usr/bin/time"
-ALL_GROUPS = "dupes,million,large,walk,clean,junk,window,page"
+ALL_GROUPS = "dupes,million,large,walk,clean,junk,cli,window,page"
 LARGE_MIN = 52_428_800
 # Which data sets each group needs.
 NEEDS = {"dupes": ("mixed", "big"), "million": ("million",), "large": ("tree",), "walk": ("tree",),
-         "clean": ("clean",), "junk": ("cache",)}
+         "clean": ("clean",), "junk": ("cache",), "cli": ("mixed", "big", "tree")}
 
 
 def load():
@@ -230,6 +230,9 @@ def main():
                                                 after=empty_trash)
         empty_trash()
 
+    if "cli" in only:
+        add_cli_cases(cases, build, tool, mixed, big, tree)
+
     # Checks first (these runs also warm the page cache).
     print("checking that the tools agree ..." if not args.skip_checks else "checks skipped", flush=True)
     problems = []
@@ -288,6 +291,8 @@ def main():
             if left:
                 problems.append(f"{name} left {len(left)} entries behind")
             print(f"  {name}: freed {out[1].decode()} bytes, {out[3].decode()} deleted, {out[5].decode()} failed")
+    if "cli" in only_checked:
+        problems += cli_checks(cases)
     if problems:
         print("DISAGREEMENT, times not trusted:\n  " + "\n  ".join(problems))
         return 1
@@ -372,13 +377,17 @@ def main():
         ratio("permanent clean, 100,000 files / rm -rf", "clean 100,000 files", "rm -rf copy", 1.1)
         ratio("clean to trash, 1,000 folders / gio trash", "clean to trash 1,000 folders", "gio trash 1,000 folders")
     if "junk" in only:
-        ratio("junk scan, 300,000-file cache / du -s", "junk scan cache", "du -s cache", 1.1)
+        ratio("junk scan, 300,000-file cache / du -s", "junk scan cache", "du -s cache", 0.7)
     if "large" in only:
         ratio("large-files scan / find -size +50M", "large-files tree", "find -size tree", 1.1)
         ratio("large-files scan / gdu -n", "large-files tree", "gdu tree")
     if "walk" in only:
         ratio("walker / find -printf", "walker tree", "find -printf tree", 1.1)
+    if "cli" in only:
+        cli_ratios(ratio)
 
+    if "cli" in only:
+        cli_start_figures(build, verdicts)
     if "window" in only:
         window_figures(build, verdicts, max(args.runs, 5))
     if "page" in only:
@@ -386,6 +395,71 @@ def main():
         page_figures(build, verdicts, min(args.runs, 3))
     verdicts.print()
     return 0
+
+
+def cli_program(build):
+    return os.path.join(build, "src", "shell", "dustwick-cli")
+
+
+# The command-line front end's scans, each timed right after the bench program it must match (the
+# same engine, called through the command bridge as the page calls it), on the same data.
+CLI_SCANS = (("dupes", "mixed"), ("dupes", "big"), ("large", "tree"))
+
+
+def add_cli_cases(cases, build, tool, mixed, big, tree):
+    folders = {"mixed": mixed, "big": big, "tree": tree}
+    for command, label in CLI_SCANS:
+        folder = folders[label]
+        if command == "dupes":
+            cases[f"bench dupes {label}"] = Case([tool("dw_bench_dupes"), folder])
+            cases[f"cli dupes {label}"] = Case([cli_program(build), "dupes", folder, "--json"])
+        else:
+            cases[f"bench large {label}"] = Case([tool("dw_bench_large"), folder, str(LARGE_MIN)])
+            cases[f"cli large {label}"] = Case([cli_program(build), "large", folder, "--min-size", str(LARGE_MIN),
+                                                "--json"])
+
+
+def cli_checks(cases):
+    """The command-line front end must report what the bench programs report."""
+    import json
+    problems = []
+    for command, label in CLI_SCANS:
+        reply = json.loads(capture(cases[f"cli {command} {label}"].cmd))
+        ours = capture(cases[f"bench {command} {label}"].cmd)
+        if command == "dupes":
+            theirs = {frozenset(group["paths"]) for group in reply["groups"]}
+            same = theirs == groups_from_engine(ours)
+            found = f"{len(theirs)} groups"
+        else:
+            theirs = {entry["path"] for entry in reply["files"]}
+            same = theirs == {os.fsdecode(line.split(b"\t", 1)[1]) for line in ours.split(b"\n") if line}
+            found = f"{len(theirs)} files"
+        print(f"  dustwick-cli {command} {label}: {found}")
+        if not same:
+            problems.append(f"dustwick-cli {command} on {label} disagrees with the bench program")
+    return problems
+
+
+def cli_ratios(ratio):
+    for command, label in CLI_SCANS:
+        ratio(f"dustwick-cli {command} --json / bench program, {label}", f"cli {command} {label}",
+              f"bench {command} {label}", 1.1)
+
+
+def cli_start_figures(build, verdicts, runs=50):
+    """Start to exit of `dustwick-cli --help` and `dustwick-cli version`, median of hyperfine's runs
+    (no shell in between, a few warm-up runs first)."""
+    import json
+    print("\ndustwick-cli start time (hyperfine) ...", flush=True)
+    for words in (["--help"], ["version"]):
+        with tempfile.NamedTemporaryFile("r", prefix="dw-bench-hyperfine-", suffix=".json") as exported:
+            subprocess.run(["hyperfine", "-N", "--warmup", "5", "--runs", str(runs), "--export-json", exported.name,
+                            " ".join([cli_program(build)] + words)], check=True, stdout=subprocess.DEVNULL)
+            result = json.load(exported)["results"][0]
+        median, low, high = (result[key] * 1000 for key in ("median", "min", "max"))
+        print(f"  dustwick-cli {' '.join(words)}: median {median:.1f} ms ({low:.1f}-{high:.1f})")
+        verdicts.add(f"dustwick-cli {' '.join(words)}, start to exit (median)", median, 20, unit=" ms",
+                     ours=f"{low:.0f}-{high:.0f} ms", load_avg=load())
 
 
 def window_figures(build, verdicts, runs):

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Builds the benchmark programs and runs the driver (see bench/README.md):
-#   bench/run.sh [--runs N] [--only dupes,million,large,walk,clean,junk,window,page] [--quick] [--data DIR]
+#   bench/run.sh [--runs N] [--only dupes,million,large,walk,clean,junk,cli,window,page] [--quick] [--data DIR]
 # The window and page figures need the page built (scripts/setup.sh does it once).
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
@@ -14,5 +14,5 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
 cmake --build "$build" --target dw_bench_generate dw_bench_dupes dw_bench_large dw_bench_walk dw_bench_blake3 \
-    dw_bench_clean dw_bench_junk dustwick-desktop-probe dustwick-web
+    dw_bench_clean dw_bench_junk dustwick-desktop-probe dustwick-web dustwick-cli
 exec python3 "$here/run.py" --build "$build" "$@"
