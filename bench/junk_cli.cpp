@@ -1,13 +1,15 @@
 // Runs the junk scan with one category whose only location is FOLDER and prints its total and
-// the number of entries: dw_bench_junk FOLDER
+// the number of entries: dw_bench_junk FOLDER [THREADS] (THREADS: how many sum the folders; by
+// default one per core, as the program does)
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 
 #include "scan/junk_scan.hpp"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s FOLDER [THREADS]\n", argv[0]);
         return 2;
     }
     std::vector<dw::scan::JunkCategory> table(1);
@@ -15,7 +17,8 @@ int main(int argc, char** argv) {
     table[0].id = "cache";
     table[0].label = "Cache";
     std::atomic<bool> stop{false};
-    const auto report = dw::scan::run_junk_scan(table, {}, stop);
+    const std::size_t threads = argc == 3 ? std::strtoul(argv[2], nullptr, 10) : 0;
+    const auto report = dw::scan::run_junk_scan(table, {}, stop, threads);
     if (!report) {
         std::fprintf(stderr, "%s\n", report.error().text().c_str());
         return 1;

@@ -198,6 +198,7 @@ def main():
     if "junk" in only:
         cases["junk scan cache"] = Case([tool("dw_bench_junk"), path("cache")])
         cases["du -s cache"] = Case(["du", "-s", path("cache")])
+        add_junk_one_thread_case(cases, tool, path("cache"))
     if "clean" in only:
         copy = os.path.join(work, "clean-copy")
         trash_home = os.path.join(work, "xdg-data")
@@ -378,6 +379,7 @@ def main():
         ratio("clean to trash, 1,000 folders / gio trash", "clean to trash 1,000 folders", "gio trash 1,000 folders")
     if "junk" in only:
         ratio("junk scan, 300,000-file cache / du -s", "junk scan cache", "du -s cache", 0.7)
+        junk_one_thread_ratios(ratio)
     if "large" in only:
         ratio("large-files scan / find -size +50M", "large-files tree", "find -size tree", 1.1)
         ratio("large-files scan / gdu -n", "large-files tree", "gdu tree")
@@ -395,6 +397,16 @@ def main():
         page_figures(build, verdicts, min(args.runs, 3))
     verdicts.print()
     return 0
+
+
+def add_junk_one_thread_case(cases, tool, cache):
+    """The junk scan with its folders summed on one thread: what the cores add, under the same load."""
+    cases["junk scan cache, one thread"] = Case([tool("dw_bench_junk"), cache, "1"])
+
+
+def junk_one_thread_ratios(ratio):
+    ratio("junk scan / the same on one thread", "junk scan cache", "junk scan cache, one thread")
+    ratio("junk scan on one thread / du -s", "junk scan cache, one thread", "du -s cache")
 
 
 def cli_program(build):
