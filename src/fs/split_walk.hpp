@@ -47,8 +47,8 @@ bool run_side_by_side(std::size_t count, std::size_t threads,
 // receives the pieces in the order of the single walks, root after root. Links are never
 // followed. `stop` is read before each item; returns false when it ended the walk.
 template <class Found, class Keep>
-bool split_walk(const std::vector<std::filesystem::path>& roots, std::size_t threads,
-                const std::atomic<bool>& stop, Keep&& keep, std::vector<SplitPiece<Found>>& pieces) {
+bool split_walk(const std::vector<std::filesystem::path>& roots, std::size_t threads, const std::atomic<bool>& stop,
+                Keep&& keep, std::vector<SplitPiece<Found>>& pieces) {
     using Piece = SplitPiece<Found>;
     if (threads == 0) threads = 1;
     const auto stopped = [&] { return stop.load(std::memory_order_relaxed); };

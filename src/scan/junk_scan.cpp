@@ -45,10 +45,9 @@ struct Listed {
 // Sums the old files anywhere beneath each of `folders`, never following links, on `threads`
 // threads. `looking_at` is called now and then, on the calling thread only, with the path of an
 // entry beneath one of them. Returns nothing when `cancel` was seen set.
-std::optional<std::vector<FolderTally>> tally_folders(const std::vector<std::filesystem::path>& folders,
-                                                      std::size_t threads, std::int64_t scan_start,
-                                                      const std::atomic<bool>& cancel,
-                                                      const std::function<void(const std::filesystem::path&)>& looking_at) {
+std::optional<std::vector<FolderTally>> tally_folders(
+    const std::vector<std::filesystem::path>& folders, std::size_t threads, std::int64_t scan_start,
+    const std::atomic<bool>& cancel, const std::function<void(const std::filesystem::path&)>& looking_at) {
     const std::thread::id caller = std::this_thread::get_id();
     std::uint64_t seen = 0;  // by the calling thread, which alone reports
     std::vector<dw::fs::SplitPiece<FolderTally>> pieces;
@@ -143,9 +142,10 @@ Expected<JunkReport, TaskError> run_junk_scan(const std::vector<JunkCategory>& t
             }
             // The location's folders are summed side by side; what each holds does not depend on
             // the order they are walked in, and the entries keep the listing's order.
-            const auto tallies = tally_folders(folders, threads, scan_start, cancel, [&](const std::filesystem::path& p) {
-                if (progress) progress(percent, p);
-            });
+            const auto tallies =
+                tally_folders(folders, threads, scan_start, cancel, [&](const std::filesystem::path& p) {
+                    if (progress) progress(percent, p);
+                });
             if (!tallies) return fail(TaskError::cancelled());
             for (auto& item : listed) {
                 if (item.entry.is_dir) {

@@ -23,7 +23,9 @@ struct Seen {
     friend bool operator==(const Seen&, const Seen&) = default;
 };
 
-void PrintTo(const Seen& seen, std::ostream* out) { *out << seen.path << " depth " << seen.depth << (seen.error ? " error" : ""); }
+void PrintTo(const Seen& seen, std::ostream* out) {
+    *out << seen.path << " depth " << seen.depth << (seen.error ? " error" : "");
+}
 
 Seen seen_of(const WalkItem& item) {
     return {dw::fs::path_to_text(item.to_path()), item.kind, item.depth, item.is_error()};
@@ -41,7 +43,8 @@ TEST(SplitWalk, PiecesInOrderAreEachRootsSingleWalk) {
     t.file("narrow/only/a1/between", 3);
     for (int d = 0; d < 30; ++d) t.file("wide/d" + std::to_string(d) + "/sub/f", 4);
     t.file("wide/top", 5);
-    const std::vector<fs::path> roots = {t / "narrow", t / "wide", t.file("a-file", 6), t / "missing", t / "narrow/only"};
+    const std::vector<fs::path> roots = {t / "narrow", t / "wide", t.file("a-file", 6), t / "missing",
+                                         t / "narrow/only"};
 
     std::vector<std::vector<Seen>> expected(roots.size());
     for (std::size_t tree = 0; tree < roots.size(); ++tree)
