@@ -476,7 +476,9 @@ def cli_start_figures(build, verdicts, runs=50):
 
 def window_figures(build, verdicts, runs):
     """The desktop window: start to first rendered page and the process tree's PSS (probe build,
-    under Xvfb with a private session bus, as the desktop suite runs it)."""
+    under Xvfb with a private session bus, as the desktop suite runs it). The start's target is
+    0.6 s on a quiet machine and 1.0 s at load 4, in a straight line between (1.0 s above load 4):
+    the figure is all CPU-bound process start-up, which slows with the load on two cores."""
     print("\nthe desktop window ...", flush=True)
     out = subprocess.run(["xvfb-run", "-a", "-s", "-screen 0 1600x1000x24", "dbus-run-session", "--",
                           "/usr/bin/python3", os.path.join(HERE, "window_start.py"), build, str(runs)],
@@ -488,13 +490,14 @@ def window_figures(build, verdicts, runs):
             key, value = line[len("figure "):].split("=", 1)
             figures[key] = value.split()
     if "start_s" not in figures:
-        verdicts.add("desktop window, start to first rendered page", None, 1.0, unit=" s")
+        verdicts.add("desktop window, start to first rendered page", None, 0.6, unit=" s")
         return
     start, low, high, load_avg = map(float, figures["start_s"])
     pss, pss_low, pss_high = map(float, figures["pss_mb"])
-    verdicts.add("desktop window, start to first render (median)", start, 1.0, unit=" s",
-                 ours=f"{low:.2f}-{high:.2f} s", load_avg=load_avg)
-    verdicts.add("desktop window, process-tree PSS (median)", pss, 250, unit=" MB",
+    target = round(0.6 + 0.1 * min(max(load_avg, 0.0), 4.0), 2)
+    verdicts.add("desktop window, start to first render (median; 0.6 s quiet, 1.0 s at load 4)", start, target,
+                 unit=" s", ours=f"{low:.2f}-{high:.2f} s", load_avg=load_avg)
+    verdicts.add("desktop window, process-tree PSS (median)", pss, 180, unit=" MB",
                  ours=f"{pss_low:.0f}-{pss_high:.0f} MB", load_avg=load_avg)
 
 

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Starts the desktop program (probe build) RUNS times and prints how long each took from the
-process start to the first rendered page, where that time went, and the process tree's PSS right
-after the render. Run under Xvfb with a private session bus, as the desktop suite runs it:
+process start to the first rendered page, where that time went (the program's own start-up steps,
+as the probe reports them, then the document and the page), and the process tree's PSS right after
+the render. Run under Xvfb with a private session bus, as the desktop suite runs it:
 
     xvfb-run -a dbus-run-session -- python3 bench/window_start.py BUILD_DIR [RUNS]
 
-Prints "figure start_s=MEDIAN MIN MAX LOAD" and "figure pss_mb=MEDIAN MIN MAX" at the end.
+Prints "figure start_s=MEDIAN MIN MAX LOAD" and "figure pss_mb=MEDIAN MIN MAX" at the end, and
+before them each step's median time from the process start ("step NAME=SECONDS").
 """
 import os
 import shutil
@@ -26,6 +28,7 @@ def main():
     probe = os.path.join(build, 'tests', 'desktop', 'dustwick-desktop-probe')
     work = tempfile.mkdtemp(prefix='dw-window-bench-')
     starts, before_page, pss, loads = [], [], [], []
+    steps = {}  # name -> seconds from the process start, one per run
     try:
         for i in range(runs + 1):  # the first start only warms the page cache
             program = Program(probe, work)
@@ -39,6 +42,11 @@ def main():
                 program.proc.wait(10)
             if i == 0:
                 continue
+            timeline = [('main', program.find(lambda r: r.get('kind') == 'started')[0]['t'] - program.started)]
+            timeline += [(r['step'], r['t'] - program.started) for r in program.find(lambda r: r.get('kind') == 'step')]
+            timeline += [('document started', document['_seen'] - program.started), ('first render', total)]
+            for name, at in timeline:
+                steps.setdefault(name, []).append(at)
             starts.append(total)
             before_page.append(document['_seen'] - program.started)
             pss.append(tree)
@@ -46,8 +54,11 @@ def main():
             print(f'run {i}: first render {total:.2f} s (document started at {before_page[-1]:.2f} s, '
                   f'page {(rendered["at"] - document["at"]) / 1000:.2f} s from its first script to the render), '
                   f'PSS {tree:.0f} MB, load {loads[-1]:.1f}', flush=True)
+            print('  ' + ', '.join(f'{name} {at:.2f}' for name, at in timeline), flush=True)
     finally:
         shutil.rmtree(work, ignore_errors=True)
+    for name, times in steps.items():
+        print(f'step {name}={statistics.median(times):.3f}')
     print(f'figure start_s={statistics.median(starts):.3f} {min(starts):.3f} {max(starts):.3f} '
           f'{statistics.median(loads):.1f}')
     print(f'figure pss_mb={statistics.median(pss):.0f} {min(pss):.0f} {max(pss):.0f}')

@@ -109,7 +109,7 @@ check "the package's version is the project's ($project_version)" \
     test "$(dpkg-deb -f "$deb" Version)" = "$project_version"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-check "dependencies are computed from the binaries (WebKitGTK, GTK, AppIndicator, libnotify, curl) plus libflatpak, opened on first use" \
+check "dependencies are computed from the binaries (WebKitGTK, GTK, AppIndicator, libnotify) plus libflatpak and libcurl, opened on first use" \
     bash -c 'for lib in libwebkit2gtk-4.1-0 libgtk-3-0 libayatana-appindicator3-1 libnotify4 libcurl4 libc6 libflatpak0; do
                  grep -qE "(^|, )$lib( |,|$)" <<<"$1" || { echo "missing $lib"; exit 1; }; done' _ "$depends"
 

@@ -8,6 +8,7 @@
 //   TransferReceiver              told when the response starts and of each piece of its body
 //   TransferEnd, TransferResult   how the exchange ended
 //   perform_transfer              one request and its response
+//   transfer_unavailable          why no exchange can be made on this machine, if it cannot
 #pragma once
 
 #include <atomic>
@@ -27,7 +28,8 @@ struct AddressParts {
     bool has_user = false;
 };
 
-// Nothing when the library would not take `url` as an absolute address.
+// Nothing when the library would not take `url` as an absolute address, or cannot be used at all
+// (transfer_unavailable says so).
 std::optional<AddressParts> split_address(const std::string& url);
 
 enum class Redirects {
@@ -73,6 +75,11 @@ struct TransferResult {
     std::string error;  // the library's words, for Failed
 };
 
+// Fails with transfer_unavailable's sentence when the library cannot be used.
 TransferResult perform_transfer(const TransferRequest& request, TransferReceiver& receiver);
+
+// A sentence for the user when the system's HTTP library cannot be used (on Linux libcurl is
+// opened on first use, and may be missing or too old); nothing when it can.
+std::optional<std::string> transfer_unavailable();
 
 }  // namespace dw

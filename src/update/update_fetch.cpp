@@ -62,6 +62,8 @@ private:
 }  // namespace
 
 std::optional<std::string> check_update_address(const std::string& url) {
+    // Without the HTTP library no address can be read; saying so beats calling it invalid.
+    if (auto unavailable = transfer_unavailable()) return unavailable;
     const auto parts = split_address(url);
     if (!parts) return "The update address is not a valid web address: " + url;
     if (parts->has_user) return "The update address must not carry a user name: " + url;

@@ -6,7 +6,8 @@
 // Its scheduled scans wait a fraction of a second instead of 30 s and 15 minutes, and its
 // updater takes its address and release key from DUSTWICK_PROBE_UPDATE_ENDPOINT and
 // DUSTWICK_PROBE_UPDATE_KEY when they are set.
-// It reports its process id when it starts, and how the program ended when it ends.
+// It reports its process id when it starts, each step of its start-up as it ends (with the
+// monotonic clock's time, as "step" records), and how the program ended when it ends.
 // A script added to the page reports, as one JSON line each on standard output, what reaches
 // the page's channel functions (reply, event, drop), the document starting (with its origin
 // and whether it is a secure context) and the first rendered frame; the program reports each
@@ -115,8 +116,13 @@ void add_test_commands(dw::Application& app, std::thread::id ui_thread) {
 
 }  // namespace
 
+// Seconds on the monotonic clock, the one the harness times the program with.
+double monotonic_now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 int main(int argc, char** argv) {
-    print_line(dw::Json{{"kind", "started"}, {"pid", static_cast<long>(::getpid())}});
+    print_line(dw::Json{{"kind", "started"}, {"pid", static_cast<long>(::getpid())}, {"t", monotonic_now()}});
     const std::thread::id ui_thread = std::this_thread::get_id();
     ScriptInput input{nullptr, {}};
 
@@ -140,6 +146,9 @@ int main(int argc, char** argv) {
             using namespace std::chrono_literals;
             return nominal == dw::kFirstPassDelay ? 300ms : 700ms;
         };
+    };
+    hooks.start_step = [](const char* step) {
+        print_line(dw::Json{{"kind", "step"}, {"step", step}, {"t", monotonic_now()}});
     };
     hooks.update_config = [](dw::UpdateConfig& config) {
         if (const char* endpoint = std::getenv("DUSTWICK_PROBE_UPDATE_ENDPOINT")) config.endpoint = endpoint;

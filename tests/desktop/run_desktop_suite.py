@@ -292,6 +292,17 @@ def probe_session(ctx, notifications_log):
         ctx.measure('PSS of the whole process tree after the first render (probe build)', tree_memory(program.pid))
         state['window'] = ctx.main_window(program)
 
+    def no_software_gl_in_the_window_process():
+        # Without a render device (as under Xvfb here) GDK's GLX and WebKit's EGL display would each
+        # load Mesa's software renderer and LLVM into the window's own process; only the web
+        # process, whose EGL display WebKit needs, may load them.
+        if any(name.startswith('renderD') for name in (os.listdir('/dev/dri') if os.path.isdir('/dev/dri') else [])):
+            return
+        with open(f'/proc/{program.pid}/maps') as f:
+            mapped = f.read()
+        for library in ('libLLVM', 'swrast_dri', 'libGLX_mesa', 'libEGL_mesa'):
+            assert library not in mapped, f'the window process mapped {library}'
+
     def reload_keys_and_the_browser_menu_do_nothing():
         window = state['window']
         documents = len(program.find(lambda r: r.get('kind') == 'document'))
@@ -529,6 +540,7 @@ def probe_session(ctx, notifications_log):
 
     try:
         ctx.check('the page renders in the window from a secure dustwick: origin', page_renders)
+        ctx.check('without a render device the window process loads no software GL', no_software_gl_in_the_window_process)
         ctx.check('reload keys and a right click on the page do nothing; a text field keeps its menu',
                   reload_keys_and_the_browser_menu_do_nothing)
         ctx.check('command round trip: replies reach the page', command_round_trip)

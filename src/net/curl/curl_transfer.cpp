@@ -1,11 +1,9 @@
-// The HTTP exchange through libcurl.
-#include <curl/curl.h>
-
+// The HTTP exchange through libcurl, opened on first use (curl_library.hpp).
 #include <algorithm>
 #include <cctype>
 #include <memory>
-#include <mutex>
 
+#include "net/curl/curl_library.hpp"
 #include "net/http_transfer.hpp"
 
 namespace dw {
@@ -14,17 +12,20 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Only reached once the library loaded; deleters are called for non-null pointers only.
+const CurlLibrary& lib() { return *curl_library(); }
+
 struct CurlDeleter {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+    void operator()(CURL* c) const { lib().easy_cleanup(c); }
 };
 struct UrlDeleter {
-    void operator()(CURLU* u) const { curl_url_cleanup(u); }
+    void operator()(CURLU* u) const { lib().url_cleanup(u); }
 };
 struct ListDeleter {
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+    void operator()(curl_slist* l) const { lib().slist_free_all(l); }
 };
 struct MultiDeleter {
-    void operator()(CURLM* m) const { curl_multi_cleanup(m); }
+    void operator()(CURLM* m) const { lib().multi_cleanup(m); }
 };
 
 constexpr int kAbandonCheckMs = 50;
@@ -32,18 +33,18 @@ constexpr int kAbandonCheckMs = 50;
 // The transfer driven step by step, so that `abandon` is asked at least every kAbandonCheckMs
 // whatever the network does (a progress callback may wait a whole second between calls).
 CURLcode perform_abandonable(CURL* c, const std::function<bool()>& abandon, bool& abandoned) {
-    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
-    if (!multi || curl_multi_add_handle(multi.get(), c) != CURLM_OK) return CURLE_FAILED_INIT;
+    std::unique_ptr<CURLM, MultiDeleter> multi(lib().multi_init());
+    if (!multi || lib().multi_add_handle(multi.get(), c) != CURLM_OK) return CURLE_FAILED_INIT;
     CURLcode result = CURLE_OK;
     for (;;) {
         int running = 0;
-        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+        if (lib().multi_perform(multi.get(), &running) != CURLM_OK) {
             result = CURLE_FAILED_INIT;
             break;
         }
         if (running == 0) {
             int left = 0;
-            while (CURLMsg* message = curl_multi_info_read(multi.get(), &left))
+            while (CURLMsg* message = lib().multi_info_read(multi.get(), &left))
                 if (message->msg == CURLMSG_DONE && message->easy_handle == c) result = message->data.result;
             break;
         }
@@ -52,16 +53,10 @@ CURLcode perform_abandonable(CURL* c, const std::function<bool()>& abandon, bool
             result = CURLE_ABORTED_BY_CALLBACK;
             break;
         }
-        curl_multi_poll(multi.get(), nullptr, 0, kAbandonCheckMs, nullptr);
+        lib().multi_poll(multi.get(), nullptr, 0, kAbandonCheckMs, nullptr);
     }
-    curl_multi_remove_handle(multi.get(), c);
+    lib().multi_remove_handle(multi.get(), c);
     return result;
-}
-
-// Library set-up is process-wide and not thread-safe; the first use does it once.
-void global_init() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 std::string lower(std::string s) {
@@ -83,9 +78,9 @@ struct Exchange {
     bool start() {
         started = true;
         long status = 0;
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        lib().easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         curl_off_t length = -1;
-        curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        lib().easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         const bool go_on = receiver.start(
             status, length >= 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(length)) : std::nullopt);
         if (!go_on) why = TransferEnd::ReceiverStopped;
@@ -131,74 +126,79 @@ struct Exchange {
 }  // namespace
 
 std::optional<AddressParts> split_address(const std::string& url) {
-    global_init();
-    std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
-    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return std::nullopt;
+    if (!curl_library()) return std::nullopt;
+    std::unique_ptr<CURLU, UrlDeleter> parsed(lib().url());
+    if (!parsed || lib().url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return std::nullopt;
     char* scheme = nullptr;
     char* host = nullptr;
     char* user = nullptr;
-    curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme, 0);
-    curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0);
+    lib().url_get(parsed.get(), CURLUPART_SCHEME, &scheme, 0);
+    lib().url_get(parsed.get(), CURLUPART_HOST, &host, 0);
     AddressParts parts;
-    parts.has_user = curl_url_get(parsed.get(), CURLUPART_USER, &user, 0) == CURLUE_OK;
+    parts.has_user = lib().url_get(parsed.get(), CURLUPART_USER, &user, 0) == CURLUE_OK;
     parts.scheme = scheme ? lower(scheme) : "";
     parts.host = host ? lower(host) : "";
-    curl_free(scheme);
-    curl_free(host);
-    curl_free(user);
+    lib().free(scheme);
+    lib().free(host);
+    lib().free(user);
     return parts;
 }
 
+std::optional<std::string> transfer_unavailable() {
+    if (curl_library()) return std::nullopt;
+    return curl_library().error();
+}
+
 TransferResult perform_transfer(const TransferRequest& request, TransferReceiver& receiver) {
-    global_init();
-    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    if (!curl_library()) return {TransferEnd::Failed, curl_library().error()};
+    std::unique_ptr<CURL, CurlDeleter> curl(lib().easy_init());
     if (!curl) return {TransferEnd::Failed, "could not start an HTTP transfer"};
     CURL* c = curl.get();
     Exchange exchange(c, request, receiver);
 
     curl_slist* list = nullptr;
-    for (const auto& h : request.headers) list = curl_slist_append(list, h.c_str());
-    list = curl_slist_append(list, "Expect:");
+    for (const auto& h : request.headers) list = lib().slist_append(list, h.c_str());
+    list = lib().slist_append(list, "Expect:");
     const std::unique_ptr<curl_slist, ListDeleter> headers(list);
 
     char error[CURL_ERROR_SIZE] = {0};
-    curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(c, CURLOPT_USERAGENT, "Dustwick");
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib().easy_setopt(c, CURLOPT_URL, request.url.c_str());
+    lib().easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+    lib().easy_setopt(c, CURLOPT_USERAGENT, "Dustwick");
+    lib().easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    lib().easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     if (request.redirects == Redirects::HttpsOnly) {
-        curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
-        curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+        lib().easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+        lib().easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
+        lib().easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     }
     if (request.connect_timeout.count() > 0) {
-        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.count()));
+        lib().easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.count()));
     }
     if (request.total_timeout.count() > 0) {
-        curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(request.total_timeout.count()));
+        lib().easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(request.total_timeout.count()));
     }
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Exchange::on_data);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &exchange);
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &Exchange::on_progress);
-    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &exchange);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
+    lib().easy_setopt(c, CURLOPT_WRITEFUNCTION, &Exchange::on_data);
+    lib().easy_setopt(c, CURLOPT_WRITEDATA, &exchange);
+    lib().easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    lib().easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &Exchange::on_progress);
+    lib().easy_setopt(c, CURLOPT_XFERINFODATA, &exchange);
+    lib().easy_setopt(c, CURLOPT_ERRORBUFFER, error);
     if (request.method == "POST") {
-        curl_easy_setopt(c, CURLOPT_POST, 1L);
-        curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body.data());
-        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        lib().easy_setopt(c, CURLOPT_POST, 1L);
+        lib().easy_setopt(c, CURLOPT_POSTFIELDS, request.body.data());
+        lib().easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
     } else if (request.method != "GET") {
-        curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        lib().easy_setopt(c, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     }
 
     bool abandoned = false;
-    const CURLcode rc = request.abandon ? perform_abandonable(c, request.abandon, abandoned) : curl_easy_perform(c);
+    const CURLcode rc = request.abandon ? perform_abandonable(c, request.abandon, abandoned) : lib().easy_perform(c);
     if (abandoned) return {TransferEnd::StopRequested, {}};
     // A response without a body never called the write function.
     if (rc == CURLE_OK && !exchange.started && !exchange.start()) return {TransferEnd::ReceiverStopped, {}};
     if (exchange.why != TransferEnd::Completed) return {exchange.why, {}};
-    if (rc != CURLE_OK) return {TransferEnd::Failed, std::string(*error ? error : curl_easy_strerror(rc))};
+    if (rc != CURLE_OK) return {TransferEnd::Failed, std::string(*error ? error : lib().easy_strerror(rc))};
     return {TransferEnd::Completed, {}};
 }
 

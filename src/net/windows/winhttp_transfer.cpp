@@ -199,6 +199,9 @@ std::optional<AddressParts> split_address(const std::string& url) {
     return parts;
 }
 
+// WinHTTP is part of every Windows.
+std::optional<std::string> transfer_unavailable() { return std::nullopt; }
+
 TransferResult perform_transfer(const TransferRequest& request, TransferReceiver& receiver) {
     auto address = crack(request.url);
     if (!address || (address->scheme != L"http" && address->scheme != L"https")) {

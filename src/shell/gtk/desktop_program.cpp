@@ -19,6 +19,8 @@
 #include "shell/gtk/gtk_ui_dispatcher.hpp"
 #include "shell/gtk/main_window.hpp"
 #include "shell/gtk/page_channel.hpp"
+#include "shell/gtk/page_context.hpp"
+#include "shell/gtk/rendering_choice.hpp"
 #include "shell/gtk/shell_commands.hpp"
 #include "shell/gtk/startup_failures.hpp"
 #include "shell/gtk/tray_icon.hpp"
@@ -56,8 +58,10 @@ private:
 
 class DesktopProgram {
 public:
-    explicit DesktopProgram(const DesktopHooks& hooks)
+    DesktopProgram(const DesktopHooks& hooks, const Rendering& rendering, WebKitWebContext* context)
         : hooks_(hooks),
+          rendering_(rendering),
+          context_(context),
           executable_(current_executable()),
           platform_(executable_),
           app_(ui_, platform_.services(&notifier_)),
@@ -80,8 +84,13 @@ private:
     Expected<void, std::string> setup_step();
     void on_tray(std::string_view id);
     void stop();
+    void step(const char* name) {
+        if (hooks_.start_step) hooks_.start_step(name);
+    }
 
     const DesktopHooks& hooks_;
+    Rendering rendering_;
+    WebKitWebContext* context_;  // owned by run_desktop
     std::filesystem::path executable_;
     LinuxServices platform_;
     LibnotifyNotifier notifier_;
@@ -97,6 +106,7 @@ private:
 };
 
 DesktopExit DesktopProgram::run(int& argc, char**& argv) {
+    step("back end built");
     app_.register_commands();
     if (hooks_.add_commands) hooks_.add_commands(app_);
     channel_.set_message_observer(hooks_.page_message);
@@ -105,24 +115,40 @@ DesktopExit DesktopProgram::run(int& argc, char**& argv) {
         std::cerr << run_failure("could not open the display") << "\n";
         return ended(1);
     }
+    step("toolkit started");
     g_set_prgname("dustwick");
     g_set_application_name("Dustwick");
-    use_app_icon(platform_.program_files());
-    if (auto started = notifier_.init("Dustwick", platform_.program_files()); !started) {
-        std::cerr << run_failure(started.error()) << "\n";
-        return ended(1);
-    }
 
-    // Nothing from the page is served before the setup step: calls wait for the loop.
+    // The view's processes take longest to start: they are started first, and start while the
+    // rest of start-up runs. Nothing from the page is served before the setup step: its requests
+    // and calls wait for the loop.
     if (auto created = create_window(); !created) {
         std::cerr << setup_failure(created.error()) << "\n";
         return ended(1);
     }
+    use_app_icon(platform_.program_files());
+    if (auto started = notifier_.init("Dustwick", platform_.program_files()); !started) {
+        std::cerr << run_failure(started.error()) << "\n";
+        stop();
+        return ended(1);
+    }
+    step("notifier started");
+    window_->open();
+    step("window shown");
     if (auto set_up = setup_step(); !set_up) {
         std::cerr << setup_failure(setup_hook_failure(set_up.error())) << "\n";
         stop();
         return ended(1);
     }
+    step("setup done");
+    if (hooks_.start_step)
+        g_idle_add_full(
+            G_PRIORITY_HIGH,
+            [](gpointer self) {
+                static_cast<DesktopProgram*>(self)->step("loop running");
+                return G_SOURCE_REMOVE;
+            },
+            this, nullptr);
 
     loop_.run();
     stop();
@@ -142,14 +168,15 @@ Expected<void, std::string> DesktopProgram::create_window() {
         if (loop_.running()) loop_.quit(0);
     };
     events.dropped = [this](std::vector<std::string> paths) { channel_.deliver_drop(paths); };
-    auto created = MainWindow::create(std::move(events));
+    auto created = MainWindow::create(std::move(events), context_, rendering_);
     if (!created) return fail(std::move(created).error());
     window_ = std::move(*created);
 
     channel_.connect(window_->view());
     if (hooks_.view_created) hooks_.view_created(window_->view());
+    step("view created");
     window_->load_page();
-    window_->open();
+    step("page requested");
     return {};
 }
 
@@ -196,8 +223,19 @@ void DesktopProgram::stop() {
 }  // namespace
 
 DesktopExit run_desktop(int& argc, char**& argv, const DesktopHooks& hooks) {
-    DesktopProgram program(hooks);
-    return program.run(argc, argv);
+    // A machine without a render device draws the window without GL (rendering_choice.hpp). Its
+    // environment is set while no other thread runs, before the toolkit and WebKit read it.
+    const Rendering rendering = choose_rendering(has_render_node("/dev/dri"));
+    for (const auto& [name, value] : rendering.environment) g_setenv(name, value, FALSE);
+    // First of all: the view's network process starts while the back end and the toolkit do.
+    WebKitWebContext* context = start_page_context();
+    DesktopExit exit;
+    {
+        DesktopProgram program(hooks, rendering, context);
+        exit = program.run(argc, argv);
+    }
+    g_object_unref(context);
+    return exit;
 }
 
 int finish_desktop(const DesktopExit& exit, char** argv) {

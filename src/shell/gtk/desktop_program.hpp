@@ -25,6 +25,7 @@ struct DesktopHooks {
     std::function<void(const Json&)> page_message;      // each message the page posts
     std::function<void(UpdateConfig&)> update_config;   // changes what the updater uses
     std::function<void(ScheduleOptions&)> schedule;       // changes the scheduled scans' timing
+    std::function<void(const char*)> start_step;          // each step of start-up as it ends (timed)
 };
 
 struct DesktopExit {

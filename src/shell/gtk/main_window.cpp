@@ -9,21 +9,21 @@ namespace {
 // The page's own background, so the window is never white while the page loads.
 constexpr GdkRGBA kPageBackground{0x0b / 255.0, 0x12 / 255.0, 0x20 / 255.0, 1.0};
 
-WebKitWebView* create_view() {
-    // Nothing of the page is kept on disk: it needs no cookies, storage or cache between runs.
-    WebKitWebContext* context = webkit_web_context_new_ephemeral();
-    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-    register_page_scheme(context);
+WebKitWebView* create_view(WebKitWebContext* context, const Rendering& rendering) {
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
-    g_object_unref(context);
     if (!view) return nullptr;
     webkit_web_view_set_background_color(view, &kPageBackground);
+    if (!rendering.view_accelerated)
+        webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
+                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     return view;
 }
 
 }  // namespace
 
-Expected<std::unique_ptr<MainWindow>, std::string> MainWindow::create(Events events, const MainWindowLook& look) {
+Expected<std::unique_ptr<MainWindow>, std::string> MainWindow::create(Events events, WebKitWebContext* context,
+                                                                     const Rendering& rendering,
+                                                                     const MainWindowLook& look) {
     std::unique_ptr<MainWindow> main(new MainWindow(std::move(events)));
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     if (!window) return fail(std::string("could not create the main window"));
@@ -38,7 +38,7 @@ Expected<std::unique_ptr<MainWindow>, std::string> MainWindow::create(Events eve
     gtk_window_set_resizable(main->window_, TRUE);
     gtk_window_set_position(main->window_, GTK_WIN_POS_CENTER);
 
-    WebKitWebView* view = create_view();
+    WebKitWebView* view = create_view(context, rendering);
     if (!view) {
         gtk_widget_destroy(window);
         return fail(std::string("could not create the web view"));

@@ -11,6 +11,7 @@
 
 #include "common/result.hpp"
 #include "shell/gtk/drop_catcher.hpp"
+#include "shell/gtk/rendering_choice.hpp"
 
 namespace dw {
 
@@ -31,8 +32,11 @@ public:
         DropCatcher::Dropped dropped;         // local paths dropped onto the window
     };
 
-    // Builds the window and its view (page not loaded yet) without showing it.
-    static Expected<std::unique_ptr<MainWindow>, std::string> create(Events events, const MainWindowLook& look = {});
+    // Builds the window and its view (page not loaded yet) without showing it. The view runs in
+    // `context` (page_context.hpp), which it keeps, and draws as `rendering` says.
+    static Expected<std::unique_ptr<MainWindow>, std::string> create(Events events, WebKitWebContext* context,
+                                                                     const Rendering& rendering = {},
+                                                                     const MainWindowLook& look = {});
     ~MainWindow();
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
@@ -40,6 +44,8 @@ public:
     GtkWindow* window() const { return window_; }
     WebKitWebView* view() const { return view_; }
 
+    // Starts the view's web process and asks it for the page, which is served once the event loop
+    // runs; the window need not be shown yet.
     void load_page();
     // Shows the window centred and gives it the keyboard focus.
     void open();

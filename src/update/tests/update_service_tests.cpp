@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <future>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "net/http_transfer.hpp"
 #include "platform/fake/fake_update_installer.hpp"
 #include "release_signer.hpp"
 #include "testing/temp_tree.hpp"
@@ -16,6 +18,9 @@
 #include "update/update_shell.hpp"
 #include "update/updater.hpp"
 #include "update_server.hpp"
+#ifndef _WIN32
+#include "net/curl/curl_library.hpp"
+#endif
 
 namespace dw {
 namespace {
@@ -158,6 +163,46 @@ TEST(UpdateCheck, FailsWithAMessage) {
               "minisign public key.");
     EXPECT_EQ(u.server.requests(), before);
 }
+
+// Run by the CTest update_check_without_libcurl, whose library path leads the loader to a
+// libcurl.so.4 it cannot load, as on a machine without libcurl: the check and the install fail
+// with a sentence saying so, ask nothing of the network and do not crash.
+TEST(UpdateCheck, WithoutTheHttpLibraryFailsWithAMessage) {
+    if (!std::getenv("DUSTWICK_TEST_UNLOADABLE_CURL")) GTEST_SKIP() << "needs an unloadable libcurl";
+    const auto unavailable = transfer_unavailable();
+    ASSERT_TRUE(unavailable);
+    EXPECT_NE(unavailable->find("Cannot reach the network: the HTTP library could not be loaded"),
+              std::string::npos)
+        << *unavailable;
+    Updates u;
+    u.offer("0.2.0");
+    EXPECT_EQ(u.check().error(), *unavailable);
+    EXPECT_EQ(u.install("0.2.0").error(), *unavailable);
+    EXPECT_EQ(u.server.requests(), 0);
+}
+
+#ifndef _WIN32
+// libcurl is opened when the first exchange needs it; a library that cannot be opened, or lacks a
+// function the exchange calls, gives a sentence for the user rather than a table with holes.
+TEST(HttpLibrary, LoadsWholeOrSaysWhy) {
+    struct Case {
+        const char* soname;
+        const char* said;
+    };
+    for (auto c : {Case{"libdustwick-absent.so.4", "could not be loaded (libdustwick-absent.so.4"},
+                   Case{"libglib-2.0.so.0", "libglib-2.0.so.0 is too old or not libcurl (it lacks curl_global_init)"}}) {
+        const auto library = load_curl_library(c.soname);
+        ASSERT_FALSE(library) << c.soname;
+        EXPECT_EQ(library.error().rfind("Cannot reach the network: the HTTP library ", 0), 0u) << library.error();
+        EXPECT_NE(library.error().find(c.said), std::string::npos) << library.error();
+    }
+    const auto real = load_curl_library("libcurl.so.4");
+    ASSERT_TRUE(real) << real.error();
+    EXPECT_NE(real->multi_poll, nullptr);
+    EXPECT_EQ(&curl_library(), &curl_library());
+    EXPECT_FALSE(transfer_unavailable());
+}
+#endif
 
 TEST(UpdateAddress, HttpsOrThisMachineOnly) {
     for (const char* ok :
