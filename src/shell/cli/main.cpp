@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     LargeOptions large;
     CLI::App* large_command = add_command(app, "large", "List the large files in a folder", out);
     large_command->add_option("DIR", large.folder, "The folder to scan")->required();
-    large_command->add_option("--min-size", large.min_size, "Smallest size listed, e.g. 500M or 1.5G (default 100M)");
+    large_command->add_option("--min-size", large.min_size, "Smallest size listed, e.g. 500M or 1.5G (default 50M)");
     large_command->add_option("--older-than", large.older_than,
                               "Only files unchanged for at least this many days, e.g. 90d");
 
