@@ -182,7 +182,11 @@ int link_open_file(int kept, int folder, const std::string& name) {
 }
 
 MergeOutcome hard_link(const OpenedFile& kept, const OpenedFile& copy, const std::atomic<bool>& stop) {
-    const auto size = static_cast<std::uint64_t>(kept.st.st_size);
+    // The kept file as compared: a link made by an earlier copy has changed its status since open.
+    struct stat kept_before;
+    if (::fstat(kept.file.get(), &kept_before) != 0) return failed(system_text(errno));
+    if (kept_before.st_size != copy.st.st_size) return changed();
+    const auto size = static_cast<std::uint64_t>(kept_before.st_size);
     const int compared = compare_bytes(kept.file.get(), copy.file.get(), size, stop);
     if (compared == -ECANCELED) return failed("stopped before the end (the copy is unchanged)");
     if (compared < 0) return failed(system_text(-compared));
@@ -190,7 +194,7 @@ MergeOutcome hard_link(const OpenedFile& kept, const OpenedFile& copy, const std
 
     // Both must still be what was compared: a write since would make the link carry other bytes.
     struct stat kept_now, copy_now;
-    if (::fstat(kept.file.get(), &kept_now) != 0 || !same_state(kept_now, kept.st)) return changed();
+    if (::fstat(kept.file.get(), &kept_now) != 0 || !same_state(kept_now, kept_before)) return changed();
     if (::fstat(copy.file.get(), &copy_now) != 0 || !same_state(copy_now, copy.st)) return changed();
 
     std::string temporary;
