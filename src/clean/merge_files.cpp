@@ -23,9 +23,9 @@ std::vector<stdfs::path> canonical_roots(const std::vector<stdfs::path>& roots) 
 // resolves elsewhere came through a link) and lie strictly inside a root.
 Expected<stdfs::path, std::string> in_scope(const stdfs::path& path, const std::vector<stdfs::path>& roots) {
     auto canonical = dw::fs::canonical_path(path);
-    if (!canonical) return fail(dw::fs::path_to_text(path) + ": " + canonical.error());
-    if (*canonical != path.lexically_normal()) return fail(dw::fs::path_to_text(path) + ": " + std::string(kThroughLink));
-    if (!inside_any(*canonical, roots)) return fail(dw::fs::path_to_text(path) + ": " + std::string(kOutsideSearch));
+    if (!canonical) return fail(canonical.error());
+    if (*canonical != path.lexically_normal()) return fail(std::string(kThroughLink));
+    if (!inside_any(*canonical, roots)) return fail(std::string(kOutsideSearch));
     return *canonical;
 }
 
@@ -155,7 +155,7 @@ MergeSummary run_merge(const std::vector<MergeSet>& sets, dw::fs::MergeMethod me
             auto c = in_scope(copy, resolved_roots);
             if (!source || !c) {
                 ++s.failed_count;
-                note_failure(copy, !source ? "kept file " + source.error() : c.error());
+                note_failure(copy, !source ? "the kept file: " + source.error() : c.error());
             } else {
                 auto out = source->merge(*c, method, stop);
                 s.shared_bytes += out.shared_bytes;

@@ -43,19 +43,19 @@ struct OpenedFile {
 
 Expected<OpenedFile, std::string> open_regular(const std::filesystem::path& path) {
     OpenedFile f;
-    if (!RemovalFolders::open_parent(path, f.folder, f.name)) return fail(path.string() + ": " + system_text(errno));
+    if (!RemovalFolders::open_parent(path, f.folder, f.name)) return fail(system_text(errno));
     // O_NONBLOCK: a fifo swapped in at the name is opened without waiting for a writer, then
     // refused below. O_NOATIME spares the kept file's access time where the owner may ask it.
     int flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     int fd = ::openat(f.folder.get(), f.name.c_str(), flags | O_NOATIME);
     if (fd < 0 && errno == EPERM) fd = ::openat(f.folder.get(), f.name.c_str(), flags);
     if (fd < 0) {
-        if (errno == ELOOP) return fail(path.string() + ": is a link");
-        return fail(path.string() + ": " + system_text(errno));
+        if (errno == ELOOP) return fail(std::string("is a link"));
+        return fail(system_text(errno));
     }
     f.file.reset(fd);
-    if (::fstat(fd, &f.st) != 0) return fail(path.string() + ": " + system_text(errno));
-    if (!S_ISREG(f.st.st_mode)) return fail(path.string() + ": not a regular file");
+    if (::fstat(fd, &f.st) != 0) return fail(system_text(errno));
+    if (!S_ISREG(f.st.st_mode)) return fail(std::string("not a regular file"));
     return f;
 }
 
