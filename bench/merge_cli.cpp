@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(s.merged_count), static_cast<unsigned long long>(s.changed_count),
                 static_cast<unsigned long long>(s.failed_count), static_cast<unsigned long long>(s.shared_bytes),
                 static_cast<unsigned long long>(s.gained_bytes));
-    for (const auto& f : s.failures) std::fprintf(stderr, "%s: %s\n", f.path.c_str(), f.error.c_str());
+    for (std::size_t i = 0; i < s.failures.size() && i < 5; ++i)
+        std::fprintf(stderr, "%s: %s\n", s.failures[i].path.c_str(), s.failures[i].error.c_str());
     return s.failed_count == 0 ? 0 : 1;
 }

@@ -24,7 +24,8 @@ std::vector<stdfs::path> canonical_roots(const std::vector<stdfs::path>& roots) 
 Expected<stdfs::path, std::string> in_scope(const stdfs::path& path, const std::vector<stdfs::path>& roots) {
     auto canonical = dw::fs::canonical_path(path);
     if (!canonical) return fail(canonical.error());
-    if (*canonical != path.lexically_normal()) return fail(std::string(kThroughLink));
+    std::error_code ec;
+    if (*canonical != stdfs::absolute(path, ec).lexically_normal()) return fail(std::string(kThroughLink));
     if (!inside_any(*canonical, roots)) return fail(std::string(kOutsideSearch));
     return *canonical;
 }

@@ -132,7 +132,12 @@ MergeOutcome share_blocks(const OpenedFile& kept, const OpenedFile& copy, const 
     std::uint64_t offset = 0;
     while (offset < size) {
         if (stop.load()) return {MergeStatus::Failed, shared, "stopped before the end (the bytes are unchanged)"};
-        const Dedupe d = dedupe_range(kept.file.get(), offset, std::min(kDedupeRange, size - offset), copy.file.get());
+        const std::uint64_t length = std::min(kDedupeRange, size - offset);
+        // The kernel compares the two ranges page by page, reading each missing page on its own:
+        // asked for in advance, both ranges arrive in large reads instead.
+        for (int fd : {kept.file.get(), copy.file.get()})
+            ::posix_fadvise(fd, static_cast<off_t>(offset), static_cast<off_t>(length), POSIX_FADV_WILLNEED);
+        const Dedupe d = dedupe_range(kept.file.get(), offset, length, copy.file.get());
         if (d.status == FILE_DEDUPE_RANGE_DIFFERS) return {MergeStatus::Changed, shared, "changed since the search"};
         if (d.status < 0) return {MergeStatus::Failed, shared, system_text(-d.status)};
         if (d.bytes == 0) return {MergeStatus::Failed, shared, "the file system shared no blocks"};
