@@ -73,10 +73,17 @@ std::wstring final_path(HANDLE handle) {
     }
 }
 
-DWORD volume_flags(HANDLE handle) {
+struct VolumeFacts {
     DWORD flags = 0;
-    if (!GetVolumeInformationByHandleW(handle, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0)) return 0;
-    return flags;
+    bool ntfs = false;
+};
+
+VolumeFacts volume_facts(HANDLE handle) {
+    VolumeFacts v;
+    wchar_t name[MAX_PATH + 1] = {};
+    if (!GetVolumeInformationByHandleW(handle, nullptr, 0, nullptr, nullptr, &v.flags, name, MAX_PATH + 1)) return {};
+    v.ntfs = std::wstring(name) == L"NTFS";
+    return v;
 }
 
 // Replacing a copy needs its own write access (and no read-only attribute) and its folder's
@@ -94,11 +101,13 @@ MergeFacts facts_of(const OpenedFile& kept, const OpenedFile& copy) {
     f.same_device = kept.attributes.entry.id.device == copy.attributes.entry.id.device;
     f.same_file = f.same_device && kept.attributes.entry.id.index != 0 &&
                   kept.attributes.entry.id.index == copy.attributes.entry.id.index;
-    const DWORD flags = volume_flags(copy.file.get());
-    f.read_only = (flags & FILE_READ_ONLY_VOLUME) != 0;
+    const VolumeFacts volume = volume_facts(copy.file.get());
+    f.read_only = (volume.flags & FILE_READ_ONLY_VOLUME) != 0;
     f.copy_writable = writable(copy);
-    f.cloning = f.same_device && (flags & FILE_SUPPORTS_BLOCK_REFCOUNTING) != 0;
-    f.links = (flags & FILE_SUPPORTS_HARD_LINKS) != 0;
+    f.cloning = f.same_device && (volume.flags & FILE_SUPPORTS_BLOCK_REFCOUNTING) != 0;
+    // NTFS has always kept hard links; the flag that says so came later, and not every
+    // implementation of the call sets it.
+    f.links = (volume.flags & FILE_SUPPORTS_HARD_LINKS) != 0 || volume.ntfs;
     return f;
 }
 
