@@ -5,9 +5,12 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+
 #include <string>
 #include <vector>
 
+#include "clean/merge_files.hpp"
 #include "testing/linux/loop_volume.hpp"
 #include "testing/temp_tree.hpp"
 #include "testing/test_backend.hpp"
@@ -165,6 +168,34 @@ TEST(MergeCommand, RefusedBeforeAnySearchOrWithAnUnknownMethod) {
         EXPECT_EQ(out.error(), c.error) << c.command;
     }
     EXPECT_EQ(links_of(b), 1u);
+}
+
+}  // namespace
+}  // namespace dw
+
+namespace dw {
+namespace {
+
+// A stop request ends the merge between copies: what was merged stays, the rest is untouched,
+// and the summary says it stopped.
+TEST(MergeRun, AStopEndsTheMergeBetweenCopies) {
+    dw::testing::TempTree tree;
+    const std::string bytes = dw::testing::pattern_bytes(300'000, 8);
+    MergeSet set{tree.file_with("root/kept", bytes), {}};
+    for (int i = 0; i < 4; ++i) set.copies.push_back(tree.file_with("root/copy" + std::to_string(i), bytes));
+    std::atomic<bool> stop{false};
+    std::uint64_t seen = 0;
+    const auto summary = run_merge({set}, dw::fs::MergeMethod::HardLinks, {tree / "root"}, stop,
+                                   [&](std::uint64_t done, std::uint64_t total) {
+                                       seen = done;
+                                       EXPECT_EQ(total, 4u);
+                                       if (done == 2) stop = true;
+                                   });
+    EXPECT_TRUE(summary.stopped);
+    EXPECT_EQ(summary.merged_count, 2u);
+    EXPECT_EQ(seen, 2u);
+    EXPECT_EQ(links_of(set.kept), 3u);
+    EXPECT_EQ(links_of(set.copies[3]), 1u);
 }
 
 }  // namespace
