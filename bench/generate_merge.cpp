@@ -37,7 +37,8 @@ int main(int argc, char** argv) {
         const std::filesystem::path folder = root / ("set" + std::to_string(s));
         std::filesystem::create_directories(folder);
         for (long c = 0; c <= copies; ++c) {
-            const std::filesystem::path p = folder / (c == 0 ? std::string("kept.bin") : "copy" + std::to_string(c) + ".bin");
+            const std::filesystem::path p =
+                folder / (c == 0 ? std::string("kept.bin") : "copy" + std::to_string(c) + ".bin");
             const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
             if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
                 std::perror(p.c_str());

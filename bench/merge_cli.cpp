@@ -28,9 +28,12 @@ int main(int argc, char** argv) {
         current = {};
     };
     for (std::string line; std::getline(list, line);) {
-        if (line.empty()) flush();
-        else if (current.kept.empty()) current.kept = line;
-        else current.copies.push_back(line);
+        if (line.empty())
+            flush();
+        else if (current.kept.empty())
+            current.kept = line;
+        else
+            current.copies.push_back(line);
     }
     flush();
     std::atomic<bool> stop{false};

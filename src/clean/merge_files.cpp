@@ -131,8 +131,9 @@ std::vector<SetMethods> merge_methods(const std::vector<MergeSet>& sets, const s
     return out;
 }
 
-MergeSummary run_merge(const std::vector<MergeSet>& sets, dw::fs::MergeMethod method, const std::vector<stdfs::path>& roots,
-                       const std::atomic<bool>& stop, const MergeProgress& progress) {
+MergeSummary run_merge(const std::vector<MergeSet>& sets, dw::fs::MergeMethod method,
+                       const std::vector<stdfs::path>& roots, const std::atomic<bool>& stop,
+                       const MergeProgress& progress) {
     const auto resolved_roots = canonical_roots(roots);
     MergeSummary s;
     std::uint64_t total = 0;
@@ -149,7 +150,8 @@ MergeSummary run_merge(const std::vector<MergeSet>& sets, dw::fs::MergeMethod me
     for (const auto& set : sets) {
         if (stop.load()) break;
         auto kept = in_scope(set.kept, resolved_roots);
-        auto source = kept ? dw::fs::MergeSource::open(*kept) : Expected<dw::fs::MergeSource, std::string>(fail(kept.error()));
+        auto source =
+            kept ? dw::fs::MergeSource::open(*kept) : Expected<dw::fs::MergeSource, std::string>(fail(kept.error()));
         for (const auto& copy : set.copies) {
             if (stop.load()) break;
             ++done;
@@ -161,7 +163,9 @@ MergeSummary run_merge(const std::vector<MergeSet>& sets, dw::fs::MergeMethod me
                 auto out = source->merge(*c, method, stop);
                 s.shared_bytes += out.shared_bytes;
                 switch (out.status) {
-                    case dw::fs::MergeStatus::Merged: ++s.merged_count; break;
+                    case dw::fs::MergeStatus::Merged:
+                        ++s.merged_count;
+                        break;
                     case dw::fs::MergeStatus::Changed:
                         ++s.changed_count;
                         note_failure(copy, std::move(out.error));

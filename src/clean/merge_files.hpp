@@ -51,7 +51,8 @@ struct SetMethods {
     std::string reason;  // when neither applies
 };
 
-std::vector<SetMethods> merge_methods(const std::vector<MergeSet>& sets, const std::vector<std::filesystem::path>& roots);
+std::vector<SetMethods> merge_methods(const std::vector<MergeSet>& sets,
+                                      const std::vector<std::filesystem::path>& roots);
 
 struct MergeFailure {
     std::string path;
@@ -65,7 +66,7 @@ struct MergeSummary {
     std::uint64_t shared_bytes = 0;  // the kernel's count of bytes shared, or the linked copies' sizes
     std::uint64_t free_before = 0;   // free bytes of the file systems merged on, before and after
     std::uint64_t free_after = 0;
-    std::uint64_t gained_bytes = 0;  // what the file systems report freed, never below 0
+    std::uint64_t gained_bytes = 0;      // what the file systems report freed, never below 0
     std::vector<MergeFailure> failures;  // each failed or changed copy with its reason (the first 200)
     bool stopped = false;
 };

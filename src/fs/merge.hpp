@@ -28,12 +28,12 @@ enum class MergeMethod { SharedBlocks, HardLinks };
 
 // What one pair (the kept file, one copy) is, as far as merging goes.
 struct MergeFacts {
-    bool same_device = false;  // both on one file system
-    bool same_file = false;    // the two names are one file already
-    bool read_only = false;    // the copy's file system is mounted read-only
-    bool copy_writable = true; // this user may change the copy and its folder
-    bool cloning = false;      // the file system shares blocks between files on request
-    bool links = false;        // the file system keeps several names for one file
+    bool same_device = false;   // both on one file system
+    bool same_file = false;     // the two names are one file already
+    bool read_only = false;     // the copy's file system is mounted read-only
+    bool copy_writable = true;  // this user may change the copy and its folder
+    bool cloning = false;       // the file system shares blocks between files on request
+    bool links = false;         // the file system keeps several names for one file
 };
 
 // The methods a pair allows; when none, `reason` says why in the user's words.
@@ -56,7 +56,8 @@ MergeSupport methods_for(const MergeFacts& facts);
 
 // The facts of one pair as the merge would open it; the system's text when either file cannot be
 // opened as a regular file (a link at its name included).
-Expected<MergeFacts, std::string> read_merge_facts(const std::filesystem::path& kept, const std::filesystem::path& copy);
+Expected<MergeFacts, std::string> read_merge_facts(const std::filesystem::path& kept,
+                                                   const std::filesystem::path& copy);
 
 enum class MergeStatus {
     Merged,   // the copy now shares the kept file's blocks, or is a name of it

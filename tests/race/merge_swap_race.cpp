@@ -169,8 +169,8 @@ int main(int argc, char** argv) {
         if (o.outside_touched > 0) ++bad_rounds;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    std::cout << "merge-swap race, " << method_text << ": " << rounds << " rounds in " << seconds << " s, " << total.swaps
-              << " swaps, " << total.merged << " copies merged, " << total.refused
+    std::cout << "merge-swap race, " << method_text << ": " << rounds << " rounds in " << seconds << " s, "
+              << total.swaps << " swaps, " << total.merged << " copies merged, " << total.refused
               << " refused or failed; outside files touched " << total.outside_touched << ", rounds with a loss "
               << bad_rounds << "\n";
     return bad_rounds == 0 ? 0 : 1;

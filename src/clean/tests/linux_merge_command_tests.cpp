@@ -38,9 +38,11 @@ struct SearchedVolume {
     explicit SearchedVolume(VolumeKind kind) : volume(kind) {
         if (!volume.skip_reason().empty()) return;
         for (int i = 0; i < 3; ++i)
-            dw::testing::write_file(volume / "photos" / ("big" + std::to_string(i)), dw::testing::pattern_bytes(4 << 20, 1));
+            dw::testing::write_file(volume / "photos" / ("big" + std::to_string(i)),
+                                    dw::testing::pattern_bytes(4 << 20, 1));
         for (int i = 0; i < 2; ++i)
-            dw::testing::write_file(volume / "photos/sub" / ("small" + std::to_string(i)), dw::testing::pattern_bytes(1 << 20, 2));
+            dw::testing::write_file(volume / "photos/sub" / ("small" + std::to_string(i)),
+                                    dw::testing::pattern_bytes(1 << 20, 2));
         auto r = backend.call("scan_duplicates", Json{{"root", (volume / "photos").string()}});
         EXPECT_TRUE(r) << r.error();
         if (!r) return;

@@ -31,7 +31,9 @@ constexpr std::size_t kCompareBuffer = 1 << 20;
 constexpr long kMsdosMagic = 0x4d44;
 constexpr long kExfatMagic = 0x2011BAB0;
 
-std::string system_text(int error) { return std::strerror(error); }
+std::string system_text(int error) {
+    return std::strerror(error);
+}
 
 // A regular file reached by its folder, that folder held open for the *at() calls that follow.
 struct OpenedFile {
@@ -123,8 +125,12 @@ bool same_state(const struct stat& a, const struct stat& b) {
            a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
-MergeOutcome failed(std::string text) { return {MergeStatus::Failed, 0, std::move(text)}; }
-MergeOutcome changed() { return {MergeStatus::Changed, 0, "changed since the search"}; }
+MergeOutcome failed(std::string text) {
+    return {MergeStatus::Failed, 0, std::move(text)};
+}
+MergeOutcome changed() {
+    return {MergeStatus::Changed, 0, "changed since the search"};
+}
 
 MergeOutcome share_blocks(const OpenedFile& kept, const OpenedFile& copy, const std::atomic<bool>& stop) {
     const auto size = static_cast<std::uint64_t>(kept.st.st_size);
@@ -245,7 +251,9 @@ Expected<MergeSource, std::string> MergeSource::open(const std::filesystem::path
     return MergeSource(std::move(native));
 }
 
-std::uint64_t MergeSource::size() const { return static_cast<std::uint64_t>(native_->kept.st.st_size); }
+std::uint64_t MergeSource::size() const {
+    return static_cast<std::uint64_t>(native_->kept.st.st_size);
+}
 
 MergeOutcome MergeSource::merge(const std::filesystem::path& copy_path, MergeMethod method,
                                 const std::atomic<bool>& stop) const {
@@ -260,7 +268,8 @@ MergeOutcome MergeSource::merge(const std::filesystem::path& copy_path, MergeMet
     return method == MergeMethod::SharedBlocks ? share_blocks(kept, *copy, stop) : hard_link(kept, *copy, stop);
 }
 
-Expected<MergeFacts, std::string> read_merge_facts(const std::filesystem::path& kept, const std::filesystem::path& copy) {
+Expected<MergeFacts, std::string> read_merge_facts(const std::filesystem::path& kept,
+                                                   const std::filesystem::path& copy) {
     auto k = open_regular(kept);
     if (!k) return fail(std::move(k).error());
     auto c = open_regular(copy);

@@ -41,7 +41,9 @@ Stat stat_of(const stdfs::path& p) {
     return {st.st_mode, st.st_nlink, st.st_ino, st.st_mtim, st.st_atim};
 }
 
-bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+bool same_time(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
 
 // Files written byte by byte (never copied: a copy may already share blocks), each with a mode
 // and times of its own.
@@ -176,9 +178,12 @@ TEST_P(HardLinks, CopiesBecomeNamesOfTheKeptFileAfterACompare) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(LinkingFileSystems, HardLinks, ::testing::Values(VolumeKind::Ext4, VolumeKind::XfsPlain, VolumeKind::Btrfs),
+INSTANTIATE_TEST_SUITE_P(LinkingFileSystems, HardLinks,
+                         ::testing::Values(VolumeKind::Ext4, VolumeKind::XfsPlain, VolumeKind::Btrfs),
                          [](const auto& info) {
-                             return info.param == VolumeKind::Ext4 ? "Ext4" : info.param == VolumeKind::XfsPlain ? "XfsPlain" : "Btrfs";
+                             return info.param == VolumeKind::Ext4       ? "Ext4"
+                                    : info.param == VolumeKind::XfsPlain ? "XfsPlain"
+                                                                         : "Btrfs";
                          });
 
 // What each file system allows, read from the disk, and the reasons where it allows nothing.

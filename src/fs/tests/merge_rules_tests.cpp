@@ -26,7 +26,10 @@ TEST(MergeRules, MethodsAndReasonFollowTheFacts) {
         {"not writable", {true, false, false, false, true, true}, false, false, dw::fs::kReasonNotWritable},
         {"already one file", {true, true, false, true, true, true}, false, false, dw::fs::kReasonSameFile},
         // What no setting changes is named before what one could.
-        {"other device and read-only", {false, false, true, false, false, false}, false, false,
+        {"other device and read-only",
+         {false, false, true, false, false, false},
+         false,
+         false,
          dw::fs::kReasonDifferentDevices},
         {"neither and read-only", {true, false, true, true, false, false}, false, false, dw::fs::kReasonNoMethod},
     };

@@ -53,10 +53,13 @@ Expected<OpenedFile, std::string> open_regular(const std::filesystem::path& path
     OpenedFile f;
     if (!RemovalFolders::open_parent(path, f.folder, f.name)) return fail(windows_impl::last_error_text());
     DWORD error = 0;
-    f.file = windows_impl::open_child(f.folder.get(), f.name, GENERIC_READ | SYNCHRONIZE, windows_impl::OpenShape::NonFolder,
-                                      error, windows_impl::ReadPattern::Sequential);
-    if (!f.file) return fail(error == windows_impl::kErrorStoppedOnLink ? std::string("is a link") : windows_impl::system_text(error));
-    if (!windows_impl::read_handle_attributes(f.file.get(), f.attributes, error)) return fail(windows_impl::system_text(error));
+    f.file = windows_impl::open_child(f.folder.get(), f.name, GENERIC_READ | SYNCHRONIZE,
+                                      windows_impl::OpenShape::NonFolder, error, windows_impl::ReadPattern::Sequential);
+    if (!f.file)
+        return fail(error == windows_impl::kErrorStoppedOnLink ? std::string("is a link")
+                                                               : windows_impl::system_text(error));
+    if (!windows_impl::read_handle_attributes(f.file.get(), f.attributes, error))
+        return fail(windows_impl::system_text(error));
     if (f.attributes.entry.kind != EntryKind::File) return fail(std::string("not a regular file"));
     return f;
 }
@@ -65,8 +68,8 @@ Expected<OpenedFile, std::string> open_regular(const std::filesystem::path& path
 std::wstring final_path(HANDLE handle) {
     std::vector<wchar_t> buffer(MAX_PATH);
     for (;;) {
-        const DWORD length =
-            GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        const DWORD length = GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                                       FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
         if (length == 0) return {};
         if (length < buffer.size()) return std::wstring(buffer.data(), length);
         buffer.resize(length + 1);
@@ -111,8 +114,12 @@ MergeFacts facts_of(const OpenedFile& kept, const OpenedFile& copy) {
     return f;
 }
 
-MergeOutcome failed(std::string text) { return {MergeStatus::Failed, 0, std::move(text)}; }
-MergeOutcome changed() { return {MergeStatus::Changed, 0, "changed since the search"}; }
+MergeOutcome failed(std::string text) {
+    return {MergeStatus::Failed, 0, std::move(text)};
+}
+MergeOutcome changed() {
+    return {MergeStatus::Changed, 0, "changed since the search"};
+}
 
 bool read_at(HANDLE file, std::uint64_t offset, char* buffer, DWORD want, DWORD& got) {
     OVERLAPPED at{};
@@ -144,15 +151,18 @@ bool same_state(const HandleAttributes& a, const HandleAttributes& b) {
 MergeOutcome hard_link(const OpenedFile& kept, OpenedFile& copy, const std::atomic<bool>& stop) {
     HandleAttributes kept_before;
     DWORD error = 0;
-    if (!windows_impl::read_handle_attributes(kept.file.get(), kept_before, error)) return failed(windows_impl::system_text(error));
+    if (!windows_impl::read_handle_attributes(kept.file.get(), kept_before, error))
+        return failed(windows_impl::system_text(error));
     if (kept_before.entry.size != copy.attributes.entry.size) return changed();
     const int compared = compare_bytes(kept.file.get(), copy.file.get(), kept_before.entry.size, stop);
     if (compared == 2) return failed("stopped before the end (the copy is unchanged)");
     if (compared == 3) return failed(windows_impl::last_error_text());
     if (compared == 1) return changed();
     HandleAttributes now;
-    if (!windows_impl::read_handle_attributes(kept.file.get(), now, error) || !same_state(now, kept_before)) return changed();
-    if (!windows_impl::read_handle_attributes(copy.file.get(), now, error) || !same_state(now, copy.attributes)) return changed();
+    if (!windows_impl::read_handle_attributes(kept.file.get(), now, error) || !same_state(now, kept_before))
+        return changed();
+    if (!windows_impl::read_handle_attributes(copy.file.get(), now, error) || !same_state(now, copy.attributes))
+        return changed();
 
     const std::wstring kept_path = final_path(kept.file.get());
     const std::wstring folder_path = final_path(copy.folder.get());
@@ -186,8 +196,9 @@ MergeOutcome clone_blocks(const OpenedFile& kept, const OpenedFile& copy, const 
     if (compared == 3) return failed(windows_impl::last_error_text());
     if (compared == 1) return changed();
     DWORD error = 0;
-    const UniqueHandle target = windows_impl::open_child(copy.folder.get(), copy.name, GENERIC_READ | GENERIC_WRITE | SYNCHRONIZE,
-                                                         windows_impl::OpenShape::NonFolder, error);
+    const UniqueHandle target =
+        windows_impl::open_child(copy.folder.get(), copy.name, GENERIC_READ | GENERIC_WRITE | SYNCHRONIZE,
+                                 windows_impl::OpenShape::NonFolder, error);
     if (!target) return failed(windows_impl::system_text(error));
     HandleAttributes at_name;
     if (!windows_impl::read_handle_attributes(target.get(), at_name, error) || !same_state(at_name, copy.attributes))
@@ -203,8 +214,8 @@ MergeOutcome clone_blocks(const OpenedFile& kept, const OpenedFile& copy, const 
         // The last range is rounded up to whole clusters; both files end at the same offset.
         request.byte_count.QuadPart = static_cast<LONGLONG>((count + 65535) & ~std::uint64_t{65535});
         DWORD returned = 0;
-        if (!DeviceIoControl(target.get(), FSCTL_DUPLICATE_EXTENTS_TO_FILE, &request, sizeof request, nullptr, 0, &returned,
-                             nullptr))
+        if (!DeviceIoControl(target.get(), FSCTL_DUPLICATE_EXTENTS_TO_FILE, &request, sizeof request, nullptr, 0,
+                             &returned, nullptr))
             return {MergeStatus::Failed, shared, windows_impl::last_error_text()};
         shared += count;
         offset += count;
@@ -231,7 +242,9 @@ Expected<MergeSource, std::string> MergeSource::open(const std::filesystem::path
     return MergeSource(std::move(native));
 }
 
-std::uint64_t MergeSource::size() const { return native_->kept.attributes.entry.size; }
+std::uint64_t MergeSource::size() const {
+    return native_->kept.attributes.entry.size;
+}
 
 MergeOutcome MergeSource::merge(const std::filesystem::path& copy_path, MergeMethod method,
                                 const std::atomic<bool>& stop) const {
@@ -246,7 +259,8 @@ MergeOutcome MergeSource::merge(const std::filesystem::path& copy_path, MergeMet
     return method == MergeMethod::SharedBlocks ? clone_blocks(kept, *copy, stop) : hard_link(kept, *copy, stop);
 }
 
-Expected<MergeFacts, std::string> read_merge_facts(const std::filesystem::path& kept, const std::filesystem::path& copy) {
+Expected<MergeFacts, std::string> read_merge_facts(const std::filesystem::path& kept,
+                                                   const std::filesystem::path& copy) {
     auto k = open_regular(kept);
     if (!k) return fail(std::move(k).error());
     auto c = open_regular(copy);

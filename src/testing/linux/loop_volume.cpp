@@ -13,7 +13,9 @@ namespace dw::testing {
 namespace stdfs = std::filesystem;
 namespace {
 
-std::string quoted(const stdfs::path& p) { return "'" + p.string() + "'"; }
+std::string quoted(const stdfs::path& p) {
+    return "'" + p.string() + "'";
+}
 
 // The first line a command prints, without its line end.
 std::string first_line(const std::string& command) {
@@ -29,10 +31,14 @@ std::string first_line(const std::string& command) {
 
 std::string format_command(VolumeKind kind, const stdfs::path& image) {
     switch (kind) {
-        case VolumeKind::Btrfs: return "mkfs.btrfs -q -f " + quoted(image);
-        case VolumeKind::XfsReflink: return "mkfs.xfs -q -f -m reflink=1 " + quoted(image);
-        case VolumeKind::XfsPlain: return "mkfs.xfs -q -f -m reflink=0 " + quoted(image);
-        case VolumeKind::Ext4: return "mkfs.ext4 -q -F " + quoted(image);
+        case VolumeKind::Btrfs:
+            return "mkfs.btrfs -q -f " + quoted(image);
+        case VolumeKind::XfsReflink:
+            return "mkfs.xfs -q -f -m reflink=1 " + quoted(image);
+        case VolumeKind::XfsPlain:
+            return "mkfs.xfs -q -f -m reflink=0 " + quoted(image);
+        case VolumeKind::Ext4:
+            return "mkfs.ext4 -q -F " + quoted(image);
     }
     return {};
 }
@@ -41,10 +47,14 @@ std::string format_command(VolumeKind kind, const stdfs::path& image) {
 
 const char* volume_kind_name(VolumeKind kind) {
     switch (kind) {
-        case VolumeKind::Btrfs: return "btrfs";
-        case VolumeKind::XfsReflink: return "xfs (reflink)";
-        case VolumeKind::XfsPlain: return "xfs (no reflink)";
-        case VolumeKind::Ext4: return "ext4";
+        case VolumeKind::Btrfs:
+            return "btrfs";
+        case VolumeKind::XfsReflink:
+            return "xfs (reflink)";
+        case VolumeKind::XfsPlain:
+            return "xfs (no reflink)";
+        case VolumeKind::Ext4:
+            return "ext4";
     }
     return "?";
 }
@@ -56,8 +66,8 @@ int run_quietly(const std::string& command) {
 
 LoopVolume::LoopVolume(VolumeKind kind, std::uint64_t megabytes) {
     if (::geteuid() != 0) {
-        skip_reason_ = std::string("loop-device tests need root (the CI runs them as root); skipped ") +
-                       volume_kind_name(kind);
+        skip_reason_ =
+            std::string("loop-device tests need root (the CI runs them as root); skipped ") + volume_kind_name(kind);
         return;
     }
     std::string pattern = (stdfs::temp_directory_path() / "dustwick-volume-").string() + "XXXXXX";
