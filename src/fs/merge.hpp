@@ -103,7 +103,8 @@ private:
 // The free bytes of the file system holding `path`, as an unprivileged user may use them.
 std::optional<std::uint64_t> free_space(const std::filesystem::path& path);
 
-// Commits the file system's pending changes so that free_space counts blocks released by a merge.
+// Commits the file system's pending changes and waits until the blocks a merge released are
+// counted as free (some file systems release them in the background), so free_space sees them.
 void settle(const std::filesystem::path& path);
 
 }  // namespace dw::fs

@@ -286,7 +286,19 @@ std::optional<std::uint64_t> free_space(const std::filesystem::path& path) {
 void settle(const std::filesystem::path& path) {
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
     if (!fd) fd.reset(::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd) ::syncfs(fd.get());
+    if (!fd) return;
+    // Some file systems release an unlinked file's blocks in the background after the commit
+    // (XFS frees inodes from a worker): wait until two readings a moment apart agree.
+    std::uint64_t last = ~std::uint64_t{0};
+    for (int round = 0; round < 40; ++round) {
+        ::syncfs(fd.get());
+        struct statvfs st;
+        if (::fstatvfs(fd.get(), &st) != 0) return;
+        const std::uint64_t now = static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
+        if (now == last) return;
+        last = now;
+        ::usleep(50'000);
+    }
 }
 
 }  // namespace dw::fs
