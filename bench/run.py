@@ -4,7 +4,7 @@ results, then times interleaved runs on a warm page cache and prints medians, ra
 "ok" or "MISSED", each with the load average it was measured under.
 
 Usage: bench/run.sh [--runs N] [--data DIR] [--build DIR] [--only GROUPS] [--quick]
-GROUPS (comma-separated): dupes, million, large, walk, clean, junk, cli, window, page
+GROUPS (comma-separated): dupes, million, large, walk, clean, junk, cli, window, page, merge
 """
 import argparse
 import os
@@ -19,7 +19,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 TIME = "/usr/bin/time"
-ALL_GROUPS = "dupes,million,large,walk,clean,junk,cli,window,page"
+ALL_GROUPS = "dupes,million,large,walk,clean,junk,cli,window,page,merge"
 LARGE_MIN = 52_428_800
 # Which data sets each group needs.
 NEEDS = {"dupes": ("mixed", "big"), "million": ("million",), "large": ("tree",), "walk": ("tree",),
@@ -390,6 +390,8 @@ def main():
 
     if "cli" in only:
         cli_start_figures(build, verdicts)
+    if "merge" in only:
+        merge_figures(build, verdicts, work)
     if "window" in only:
         window_figures(build, verdicts, max(args.runs, 5))
     if "page" in only:
@@ -472,6 +474,65 @@ def cli_start_figures(build, verdicts, runs=50):
         print(f"  dustwick-cli {' '.join(words)}: median {median:.1f} ms ({low:.1f}-{high:.1f})")
         verdicts.add(f"dustwick-cli {' '.join(words)}, start to exit (median)", median, 20, unit=" ms",
                      ours=f"{low:.0f}-{high:.0f} ms", load_avg=load())
+MERGE_SETS, MERGE_COPIES = 1000, 10  # 10,000 copies of 1 MiB, each set with its kept file
+
+
+def merge_figures(build, verdicts, work, sets=MERGE_SETS, copies=MERGE_COPIES):
+    """Storing 10,000 copies of 1 MiB once on a Btrfs volume (a loop device; needs root): the
+    merge against duperemove fed the same known sets and against jdupes -B, which finds the sets
+    itself. Each tool gets freshly written data on a fresh volume, and the space gained is what
+    the file system reports free after a sync. One run each: writing the data dominates."""
+    if os.geteuid() != 0:
+        print("\nmerge: skipped (a loop-device volume needs root)")
+        return
+    print("\nthe duplicate merge on a loop Btrfs ...", flush=True)
+    image, mount = os.path.join(work, "merge.img"), os.path.join(work, "merge-mnt")
+    os.makedirs(mount, exist_ok=True)
+    size_gib = (sets * (copies + 1)) // 1024 + 3
+    tools = {
+        "merge": lambda root, listing: [os.path.join(build, "bench", "dw_bench_merge"), root, listing],
+        "duperemove": lambda root, listing: f"duperemove -d -q --fdupes < '{listing}'",
+        "jdupes -B": lambda root, listing: ["jdupes", "-r", "-q", "-B", root],
+    }
+    results = {}
+    for name, command in tools.items():
+        device = None
+        try:
+            subprocess.run(["truncate", "-s", "0", image], check=True)
+            subprocess.run(["truncate", "-s", f"{size_gib}G", image], check=True)
+            subprocess.run(["mkfs.btrfs", "-q", "-f", image], check=True, stdout=subprocess.DEVNULL)
+            device = capture(["losetup", "--find", "--show", image]).strip()
+            subprocess.run(["mount", device, mount], check=True)
+            root = os.path.join(mount, "sets")
+            subprocess.run([os.path.join(build, "bench", "dw_bench_generate_merge"), root, str(sets), str(copies)],
+                           check=True)
+            listing = os.path.join(mount, "sets.txt")
+            os.sync()
+            before = shutil.disk_usage(mount).free
+            load_avg = load()
+            start = time.perf_counter()
+            proc = subprocess.run(command(root, listing), shell=isinstance(command(root, listing), str),
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            wall = time.perf_counter() - start
+            os.sync()
+            gained = shutil.disk_usage(mount).free - before
+            results[name] = (wall, gained, (load_avg + load()) / 2, proc.returncode)
+            print(f"  {name}: {wall:.2f} s, gained {gained / 2**20:.0f} MiB, exit {proc.returncode}, "
+                  f"load {results[name][2]:.1f}", flush=True)
+        finally:
+            subprocess.run(["umount", mount], stderr=subprocess.DEVNULL)
+            if device:
+                subprocess.run(["losetup", "-d", device], stderr=subprocess.DEVNULL)
+            if os.path.exists(image):
+                os.remove(image)
+    ours = results.get("merge")
+    for peer in ("duperemove", "jdupes -B"):
+        theirs = results.get(peer)
+        if not ours or not theirs:
+            continue
+        verdicts.add(f"merge, {copies * sets:,} copies of 1 MiB on Btrfs / {peer}", ours[0] / theirs[0], 1.0,
+                     ours=f"{ours[0]:.2f} s, {ours[1] / 2**20:.0f} MiB gained",
+                     peer=f"{theirs[0]:.2f} s, {theirs[1] / 2**20:.0f} MiB gained", load_avg=ours[2])
 
 
 def window_figures(build, verdicts, runs):

@@ -1,6 +1,7 @@
 #include "app/commands.hpp"
 
 #include "clean/clean_commands.hpp"
+#include "clean/merge_commands.hpp"
 #include "host/host_commands.hpp"
 #include "platform/services.hpp"
 #include "platform/update_installer.hpp"
@@ -40,6 +41,7 @@ void register_all_commands(CommandBridge& bridge) {
     register_junk_commands(bridge);
     register_folder_scan_commands(bridge);
     register_clean_commands(bridge);
+    register_merge_commands(bridge);
     register_site_commands(bridge);
     register_settings_commands(bridge);
     register_can_self_update(bridge);

@@ -14,8 +14,12 @@ import type {
   JunkReport,
   LargeFilesReport,
   LargeProgress,
+  MergeMethod,
+  MergeResult,
+  MergeSet,
   RemovalSummary,
   ScanProgress,
+  SetMethods,
   Settings,
   StartupListing,
 } from './records';
@@ -42,6 +46,13 @@ export interface Backend {
     onProgress: (done: number, total: number) => void,
   ): Promise<CleanResult>;
   scanDuplicates(root: string, onProgress: (p: DupProgress) => void): Promise<DuplicateReport>;
+  /** Which ways of storing copies once each set allows, in the order given. */
+  mergeMethods(sets: MergeSet[]): Promise<SetMethods[]>;
+  mergeDuplicates(
+    sets: MergeSet[],
+    method: MergeMethod,
+    onProgress: (done: number, total: number) => void,
+  ): Promise<MergeResult>;
   scanLargeFiles(
     root: string,
     minBytes: number | null,
@@ -157,6 +168,21 @@ export function createBackend(transport: Transport): Backend {
       return (await callWithProgress('dup-progress', (p) => onProgress(p as DupProgress), 'scan_duplicates', {
         root,
       })) as DuplicateReport;
+    },
+    async mergeMethods(sets) {
+      return (await call('merge_methods', { sets })) as SetMethods[];
+    },
+    async mergeDuplicates(sets, method, onProgress) {
+      const result = await callWithProgress(
+        'merge-progress',
+        (p) => {
+          const { done, total } = p as { done: number; total: number };
+          onProgress(done, total);
+        },
+        'merge_duplicates',
+        { sets, method },
+      );
+      return result as MergeResult;
     },
     async scanLargeFiles(root, minBytes, onProgress) {
       return (await callWithProgress('large-progress', (p) => onProgress(p as LargeProgress), 'scan_large_files', {

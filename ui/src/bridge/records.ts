@@ -91,6 +91,37 @@ export interface DuplicateReport {
   groups: DuplicateGroup[];
 }
 
+/** One duplicate set as the merge takes it: the copy that stays as it is, and the selected copies. */
+export interface MergeSet {
+  kept: string;
+  copies: string[];
+}
+
+/** How copies are stored once: sharing the kept file's blocks, or as hard links to it. */
+export type MergeMethod = 'sharedBlocks' | 'hardLinks';
+
+/** What one set allows ("merge_methods"); `reason` says why when neither applies. */
+export interface SetMethods {
+  sharedBlocks: boolean;
+  hardLinks: boolean;
+  reason: string;
+}
+
+/** The result of "merge_duplicates": the gain as the file system reports it. */
+export interface MergeResult {
+  method: MergeMethod;
+  mergedCount: number;
+  /** Copies whose bytes differ from the kept file's by now: left as they were. */
+  changedCount: number;
+  failedCount: number;
+  sharedBytes: number;
+  gainedBytes: number;
+  freeBefore: number;
+  freeAfter: number;
+  failures: { path: string; error: string }[];
+  stopped: boolean;
+}
+
 /** Payload of "dup-progress". */
 export interface DupProgress {
   phase: string;

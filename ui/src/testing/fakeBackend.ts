@@ -53,6 +53,8 @@ export class FakeBackend {
     scanJunk: this.pending('scanJunk') as Backend['scanJunk'],
     cleanFiles: this.pending('cleanFiles') as Backend['cleanFiles'],
     scanDuplicates: this.pending('scanDuplicates') as Backend['scanDuplicates'],
+    mergeMethods: this.pending('mergeMethods') as Backend['mergeMethods'],
+    mergeDuplicates: this.pending('mergeDuplicates') as Backend['mergeDuplicates'],
     scanLargeFiles: this.pending('scanLargeFiles') as Backend['scanLargeFiles'],
     listApps: this.pending('listApps') as Backend['listApps'],
     runUninstaller: this.pending('runUninstaller'),

@@ -23,7 +23,7 @@ export function showFolderResults<Report>(Results: ComponentType<FolderResultsPr
     </BackendProvider>
   );
   const { rerender } = render(view(null));
-  return { onClean, onDropReport, cleaning: (c: CleanProgress | null) => rerender(view(c)) };
+  return { fake, onClean, onDropReport, cleaning: (c: CleanProgress | null) => rerender(view(c)) };
 }
 
 /** The tick box of a listed item, by the name its label gives it. */

@@ -1,9 +1,10 @@
-import { fireEvent, screen } from '@testing-library/react';
+import { act, fireEvent, screen } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 import type { DuplicateReport } from '../../bridge/records';
 import { dupReport } from '../../testing/fakeBackend';
 import { box, MiB, selectedNote, showFolderResults } from '../../testing/folderResults';
 import { DuplicateResults } from './DuplicateResults';
+import { HARD_LINK_WARNING } from './MergeDialog';
 
 const show = (report: DuplicateReport) => showFolderResults(DuplicateResults, report, 'permanent');
 const ticks = () => screen.getAllByRole('checkbox').map((b) => b.getAttribute('aria-checked') === 'true');
@@ -100,5 +101,75 @@ describe('duplicate results', () => {
     expect(Number.parseFloat(list.style.paddingBottom) + (66 + 90) * drawn).toBe(1234 * 156);
     fireEvent.click(screen.getByRole('button', { name: 'Auto-select copies' }));
     expect(selectedNote()).toBe('Selected: 9.64 MB');
+  });
+});
+
+describe('save space, keep every file', () => {
+  const mergeButton = () => screen.getByRole('button', { name: 'Save space, keep every file' }) as HTMLButtonElement;
+  const saveButton = () => screen.getByRole('button', { name: 'Save space' }) as HTMLButtonElement;
+  const SETS = [
+    { kept: '/home/u/Movies/trip.mov', copies: ['/home/u/Backup/2023/trip.mov', '/home/u/Desktop/trip.mov'] },
+    { kept: '/home/u/a.txt', copies: ['/home/u/old/a.txt'] },
+  ];
+  const RESULT = {
+    method: 'sharedBlocks',
+    mergedCount: 2,
+    changedCount: 1,
+    failedCount: 0,
+    sharedBytes: 192 * MiB,
+    gainedBytes: 190 * MiB,
+    freeBefore: 0,
+    freeAfter: 0,
+    failures: [{ path: '/home/u/old/a.txt', error: 'changed since the search' }],
+    stopped: false,
+  };
+
+  it('asks which method the selection allows, merges with progress and shows the space really gained', async () => {
+    const { fake } = show(REPORT);
+    expect(mergeButton().disabled).toBe(true);
+    fireEvent.click(screen.getByRole('button', { name: 'Auto-select copies' }));
+    fireEvent.click(mergeButton());
+    expect(fake.last('mergeMethods').args).toEqual([SETS]);
+    expect(saveButton().disabled).toBe(true);
+    await act(async () => fake.last('mergeMethods').resolve([{ sharedBlocks: true, hardLinks: true, reason: '' }, { sharedBlocks: true, hardLinks: true, reason: '' }]));
+    expect(screen.getByText('Shared blocks')).toBeTruthy();
+    expect(screen.queryByText(HARD_LINK_WARNING)).toBeNull();
+    fireEvent.click(saveButton());
+    const call = fake.last('mergeDuplicates');
+    expect(call.args.slice(0, 2)).toEqual([SETS, 'sharedBlocks']);
+    act(() => (call.args[2] as (d: number, t: number) => void)(1, 3));
+    expect(screen.getByRole('status').textContent).toBe('Merging 1 / 3');
+    await act(async () => call.resolve(RESULT));
+    expect(screen.getByRole('heading', { name: 'Space saved' })).toBeTruthy();
+    expect(document.querySelector('.merge-gain')!.textContent).toBe('190 MB freed on disk, as the file system reports it.');
+    expect(screen.getByText('1 copy had changed since the scan: left as it was.')).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Done' }));
+    // Every path is still listed; none is selected any more.
+    expect(ticks()).toEqual([false, false, false, false, false]);
+  });
+
+  it('offers hard links only behind a tick under a plain warning, and nothing where neither method applies', async () => {
+    const { fake } = show(REPORT);
+    fireEvent.click(screen.getByRole('button', { name: 'Auto-select copies' }));
+    fireEvent.click(mergeButton());
+    await act(async () => fake.last('mergeMethods').resolve([{ sharedBlocks: false, hardLinks: true, reason: '' }, { sharedBlocks: false, hardLinks: true, reason: '' }]));
+    expect(screen.getByText(HARD_LINK_WARNING)).toBeTruthy();
+    expect(saveButton().disabled).toBe(true);
+    fireEvent.click(screen.getByRole('checkbox', { name: 'Use hard links' }));
+    fireEvent.click(saveButton());
+    expect(fake.last('mergeDuplicates').args[1]).toBe('hardLinks');
+
+    const second = show(REPORT);
+    fireEvent.click(screen.getAllByRole('button', { name: 'Auto-select copies' })[1]);
+    fireEvent.click(screen.getAllByRole('button', { name: 'Save space, keep every file' })[1]);
+    await act(async () =>
+      second.fake.last('mergeMethods').resolve([
+        { sharedBlocks: false, hardLinks: false, reason: 'different devices' },
+        { sharedBlocks: false, hardLinks: false, reason: 'no cloning and no links on this file system' },
+      ]),
+    );
+    expect(screen.getByText('Not available here: different devices; no cloning and no links on this file system.')).toBeTruthy();
+    expect((screen.getAllByRole('button', { name: 'Save space' }).at(-1) as HTMLButtonElement).disabled).toBe(true);
+    expect(second.fake.callsOf('mergeDuplicates')).toEqual([]);
   });
 });

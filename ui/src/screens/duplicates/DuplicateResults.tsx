@@ -5,6 +5,8 @@ import { FolderReport, type FolderResultsProps } from '../folderReport/FolderRep
 import { ReportList } from '../folderReport/ReportList';
 import { autoSelectCopies, selectedBytes, toggleCopy, type Selection } from './dupSelection';
 import { DuplicateSet, setHeight } from './DuplicateSet';
+import { MergeDialog } from './MergeDialog';
+import { mergeSets } from './mergePlan';
 
 export function DuplicateResults(props: FolderResultsProps<DuplicateReport>) {
   const { report, onDropReport } = props;
@@ -13,6 +15,8 @@ export function DuplicateResults(props: FolderResultsProps<DuplicateReport>) {
   const amount = useMemo(() => selectedBytes(report.groups, selected), [report, selected]);
   const toggle = useCallback((group: DuplicateGroup, path: string) => setSelected((s) => toggleCopy(group, path, s)), []);
   const sets = report.groups.length;
+  const [merging, setMerging] = useState(false);
+  const toMerge = useMemo(() => (merging ? mergeSets(report.groups, selected) : []), [merging, report, selected]);
 
   return (
     <FolderReport
@@ -22,6 +26,11 @@ export function DuplicateResults(props: FolderResultsProps<DuplicateReport>) {
       actions={
         <button type="button" className="btn btn-ghost" onClick={() => setSelected(autoSelectCopies(report.groups))}>
           Auto-select copies
+        </button>
+      }
+      afterClean={
+        <button type="button" className="btn btn-secondary" disabled={selected.size === 0} onClick={() => setMerging(true)}>
+          Save space, keep every file
         </button>
       }
       selected={selected}
@@ -49,6 +58,17 @@ export function DuplicateResults(props: FolderResultsProps<DuplicateReport>) {
         <ReportList className="dup-groups" items={report.groups} heightOf={setHeight}>
           {(g) => <DuplicateSet key={g.paths[0]} group={g} selected={selected} onToggle={toggle} />}
         </ReportList>
+      )}
+      {merging && (
+        <MergeDialog
+          sets={toMerge}
+          bytes={amount}
+          onClose={(merged) => {
+            setMerging(false);
+            // Merged copies stay listed (every path is still there) but are no longer selected.
+            if (merged) setSelected(new Set());
+          }}
+        />
       )}
     </FolderReport>
   );

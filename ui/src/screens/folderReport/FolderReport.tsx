@@ -32,6 +32,8 @@ interface FolderReportProps extends FolderResultsProps<{ root: string; scannedFi
   summary: ReactNode;
   /** The tool's own controls in the bar, before the selected amount. */
   actions?: ReactNode;
+  /** The tool's own controls in the bar after Clean. */
+  afterClean?: ReactNode;
   selected: ReadonlySet<string>;
   selectedBytes: number;
   /** Every path of the report, in report order: a clean takes the selected ones in that order. */
@@ -67,6 +69,7 @@ export function FolderReport(props: FolderReportProps) {
             <button type="button" className="btn btn-primary" disabled={selected.size === 0} onClick={() => setDialogOpen(true)}>
               Clean
             </button>
+            {props.afterClean}
           </>
         )}
       </ResultsBar>
