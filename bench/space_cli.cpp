@@ -8,7 +8,6 @@
 #include <fstream>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "space/held_map.hpp"
 #include "space/space_walk.hpp"
@@ -32,7 +31,7 @@ int main(int argc, char** argv) {
     const bool stats = argc > 2 && std::strcmp(argv[2], "--stats") == 0;
     std::atomic<bool> stop{false};
     dw::space::SpaceScanOptions options;
-    options.threads = std::max(1u, std::thread::hardware_concurrency());
+    options.threads = dw::space::default_walkers();
     auto scan = dw::space::scan_space_tree(argv[1], stop, options);
     if (!scan) {
         std::fprintf(stderr, "%s\n", scan.error().text().c_str());

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <memory>
-#include <thread>
 
 #include "fs/path_query.hpp"
 #include "fs/path_text.hpp"
@@ -24,8 +23,6 @@ using space::SpaceTree;
 constexpr const char* kOutOfDate = "This map is out of date. Scan again.";
 
 std::atomic<std::uint64_t> last_generation{0};
-
-std::size_t cores() { return std::max(1u, std::thread::hardware_concurrency()); }
 
 // Whether `node` at `path` is still on the disk, and if so and it is a folder, whether each
 // of its entries still is.
@@ -75,7 +72,7 @@ void register_space_commands(CommandBridge& bridge) {
             return CommandReply::blocking([ctx, root = *root, budget = space::clamp_node_budget(budget)]() -> CommandOutcome {
                 ProgressPacer pacer;
                 space::SpaceScanOptions options;
-                options.threads = cores();
+                options.threads = space::default_walkers();
                 options.progress = [&](std::uint64_t files, fs::NativeView current) {
                     if (pacer.ready())
                         ctx.emit_event("space-progress",

@@ -25,6 +25,10 @@ constexpr std::size_t kMaxListedLevels = 4;
 struct Piece {
     std::filesystem::path path;
     NodeId node;
+    // How much it may hold, as far as its own entry tells: its number of names (a folder's grows
+    // with its subfolders) and the size of its listing.
+    std::uint64_t links = 0;
+    std::uint64_t listing = 0;
 };
 
 // What each walking thread keeps apart from the others until the end.
@@ -56,6 +60,10 @@ public:
                 if (!walk(piece, *states[0], 1, &deeper)) return fail(TaskError::cancelled());
             pieces = std::move(deeper);
         }
+        // The likely largest first, so that none of them is left to one thread at the end.
+        std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) {
+            return a.links != b.links ? a.links > b.links : a.listing > b.listing;
+        });
         if (!walk_pieces(pieces, states)) return fail(TaskError::cancelled());
 
         std::vector<SpaceTree::LinkedFile> linked;
@@ -137,7 +145,7 @@ private:
         if (item.id.device == device_) {
             const NodeId id = state.writer.add(NodeType::Folder, item.name, item.allocated, parent);
             ++state.folders;
-            pieces->push_back(Piece{item.to_path(), id});
+            pieces->push_back(Piece{item.to_path(), id, item.links, item.allocated});
         }
         return WalkControl::SkipChildren;
     }
@@ -201,6 +209,8 @@ private:
 };
 
 }  // namespace
+
+std::size_t default_walkers() { return std::max<std::size_t>(4, 2 * std::size_t{std::thread::hardware_concurrency()}); }
 
 Expected<SpaceScan, TaskError> scan_space_tree(const std::filesystem::path& root, const std::atomic<bool>& stop,
                                                const SpaceScanOptions& options) {

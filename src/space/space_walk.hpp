@@ -4,6 +4,7 @@
 //
 //   SpaceScan          the tree and what the walk could not read
 //   SpaceScanOptions   threads, and the progress callback
+//   default_walkers    how many threads walk
 //   scan_space_tree    the walk
 #pragma once
 
@@ -33,6 +34,10 @@ struct SpaceScanOptions {
     // just counted, from whichever walking thread got there, one call at a time.
     std::function<void(std::uint64_t files, fs::NativeView current)> progress;
 };
+
+// Twice the cores, at least four: on a cold cache each walker mostly waits for the disk to read
+// its folders' entries, and more of them keep more of those reads in flight.
+std::size_t default_walkers();
 
 // The root must be an existing folder (validated by the caller); an unreadable one gives a
 // tree of the root alone. `stop` is read at every item; cancelled once it is seen set.
