@@ -46,13 +46,24 @@ void subtract_cleaned(AppState& state, const std::vector<std::filesystem::path>&
     std::lock_guard lock(map->mutex);
     SpaceTree& tree = map->scan.tree;
     for (const auto& path : paths) {
-        const std::filesystem::path relative = path.lexically_normal().lexically_relative(map->root);
-        if (relative.empty() || *relative.begin() == "..") continue;
+        // Component by component below the root: the page built the path from the map's own
+        // texts, and "\\?\" roots are better left as they are than made lexically normal.
+        auto at = path.begin();
+        bool inside = true;
+        for (const auto& part : map->root) {
+            if (part.empty()) continue;  // after a trailing separator
+            if (at == path.end() || *at != part) {
+                inside = false;
+                break;
+            }
+            ++at;
+        }
+        if (!inside) continue;
         NodeId node = tree.root();
         bool found = true;
-        for (const auto& component : relative) {
-            if (component == ".") continue;
-            auto child = tree.child_named(node, SpaceTree::stored_name(component.native()));
+        for (; at != path.end(); ++at) {
+            if (at->empty() || *at == ".") continue;
+            auto child = tree.child_named(node, SpaceTree::stored_name(at->native()));
             if (!child) {
                 found = false;
                 break;

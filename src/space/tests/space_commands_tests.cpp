@@ -114,7 +114,9 @@ TEST(ScanSpaceCommand, BudgetIsClampedAndSmallItemsAreFolded) {
         };
         count(report["tree"]);
         EXPECT_EQ(nodes, sent) << budget;
-        EXPECT_EQ(smaller, budget == 1 ? 1u : 0u);
+        // How many folders fold something depends on how the file system sizes folders.
+        if (budget == 1) EXPECT_GE(smaller, 1u);
+        else EXPECT_EQ(smaller, 0u);
     }
     auto bad = f.b.call("scan_space", Json{{"root", text(f.t / "notes.txt")}});
     ASSERT_FALSE(bad.has_value());

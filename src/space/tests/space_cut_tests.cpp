@@ -100,7 +100,7 @@ TEST(SpaceCut, NodesAsTheyAreSent) {
                                   {0, false, 0}});
     const MarkRules none;
     auto sent = [&](std::size_t budget) {
-        return folder_node_json(tree, cut_tree(tree, tree.root(), budget), tree.root(), "/r", "r", none).dump();
+        return folder_node_json(tree, cut_tree(tree, tree.root(), budget), tree.root(), std::filesystem::path("/r").native(), "r", none).dump();
     };
     // Everything fits: the empty folder has an empty list, never null.
     EXPECT_EQ(sent(100),
@@ -110,7 +110,7 @@ TEST(SpaceCut, NodesAsTheyAreSent) {
     // without children (null) since none of them made it.
     EXPECT_EQ(sent(4), R"([0,"r",28672,5,0,[[0,"n2",16384,3,2,null,0],[1,"n1",12288,6,0],[2,2,0,1]],0])");
     // A folder is the whole budget's root too: drilling into f.
-    EXPECT_EQ(folder_node_json(tree, cut_tree(tree, 2, 3), 2, "/r/n2", "n2", none).dump(),
+    EXPECT_EQ(folder_node_json(tree, cut_tree(tree, 2, 3), 2, std::filesystem::path("/r/n2").native(), "n2", none).dump(),
               R"([0,"n2",16384,3,2,[[1,"n3",8192,6,0],[2,2,8192,2]],0])");
 }
 
