@@ -4,7 +4,7 @@ results, then times interleaved runs on a warm page cache and prints medians, ra
 "ok" or "MISSED", each with the load average it was measured under.
 
 Usage: bench/run.sh [--runs N] [--data DIR] [--build DIR] [--only GROUPS] [--quick]
-GROUPS (comma-separated): dupes, million, large, walk, clean, junk, cli, window, page, merge
+GROUPS (comma-separated): dupes, million, large, walk, clean, junk, cli, space, window, page, merge
 """
 import argparse
 import os
@@ -19,11 +19,12 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 TIME = "/usr/bin/time"
-ALL_GROUPS = "dupes,million,large,walk,clean,junk,cli,window,page,merge"
+ALL_GROUPS = "dupes,million,large,walk,clean,junk,cli,space,window,page,merge"
 LARGE_MIN = 52_428_800
 # Which data sets each group needs.
 NEEDS = {"dupes": ("mixed", "big"), "million": ("million",), "large": ("tree",), "walk": ("tree",),
-         "clean": ("clean",), "junk": ("cache",), "cli": ("mixed", "big", "tree")}
+         "clean": ("clean",), "junk": ("cache",), "cli": ("mixed", "big", "tree"),
+         "space": ("cache-million",)}
 
 
 def load():
@@ -392,6 +393,8 @@ def main():
         cli_start_figures(build, verdicts)
     if "merge" in only:
         merge_figures(build, verdicts, work)
+    if "space" in only:
+        space_figures(build, path("cache-million"), verdicts, args.runs, args.skip_checks)
     if "window" in only:
         window_figures(build, verdicts, max(args.runs, 5))
     if "page" in only:
@@ -533,6 +536,46 @@ def merge_figures(build, verdicts, work, sets=MERGE_SETS, copies=MERGE_COPIES):
         verdicts.add(f"merge, {copies * sets:,} copies of 1 MiB on Btrfs / {peer}", ours[0] / theirs[0], 1.0,
                      ours=f"{ours[0]:.2f} s, {ours[1] / 2**20:.0f} MiB gained",
                      peer=f"{theirs[0]:.2f} s, {theirs[1] / 2**20:.0f} MiB gained", load_avg=ours[2])
+def space_figures(build, folder, verdicts, runs, skip_checks):
+    """The Space Map's scan of the million-file tree against du -s and gdu -n, interleaved: time,
+    peak memory per file, and the memory left once the map is freed."""
+    ours = [os.path.join(build, "bench", "dw_bench_space"), folder]
+    peers = {"du -s": ["du", "-s", "-x", folder], "gdu -n": ["gdu", "-n", "-p", "-c", "-x", folder]}
+    _, _, _, out, err = run_measured(ours + ["--stats"], capture=True)
+    stats = stats_of(err)
+    print(f"space map: {stats}", flush=True)
+    if not skip_checks:
+        theirs = int(capture(["du", "-s", "-x", "-B1", folder]).split()[0])
+        if int(out.split()[0]) != theirs:
+            print(f"DISAGREEMENT: the space map counts {int(out.split()[0])} bytes, du -B1 {theirs}")
+            verdicts.add("space map scan / du -s, a million files", None, 1.0)
+            return
+    cases = {"space map": Case(ours)}
+    cases.update({name: Case(cmd) for name, cmd in peers.items()})
+    for r in range(runs):
+        for name, case in cases.items():
+            wall, cpu, rss, _, _ = run_measured(case.cmd)
+            case.wall.append(wall)
+            case.cpu.append(cpu)
+            case.rss_kib.append(rss)
+            case.load.append(load())
+            print(f"    {name}: {wall:.3f} s, CPU {cpu:.3f} s, {rss / 1024:.0f} MB, load {case.load[-1]:.1f}", flush=True)
+    med = {name: statistics.median(c.wall) for name, c in cases.items()}
+    for name, c in cases.items():
+        print(f"  {name:12s} median {med[name]:.3f} s (range {min(c.wall):.3f}-{max(c.wall):.3f}), "
+              f"CPU {statistics.median(c.cpu):.3f} s, peak {max(c.rss_kib) / 1024:.0f} MB")
+    for peer in peers:
+        both = statistics.median(cases["space map"].load + cases[peer].load)
+        verdicts.add(f"space map scan / {peer}, a million files", med["space map"] / med[peer], 1.0,
+                     ours=f"{med['space map']:.3f} s", peer=f"{med[peer]:.3f} s", load_avg=both)
+    files = stats.get("files", 0) + stats.get("folders", 0)
+    peak_bytes = max(cases["space map"].rss_kib) * 1024
+    verdicts.add("space map peak memory per file", peak_bytes / files if files else None, 100, unit=" B",
+                 ours=f"{peak_bytes / 2**20:.0f} MB", peer=f"{files} entries",
+                 load_avg=statistics.median(cases["space map"].load))
+    kept = stats.get("rss_after_kib", 0)
+    verdicts.add("memory kept after the map is freed", kept / 1024, 16, unit=" MB", ours=f"{kept / 1024:.0f} MB",
+                 peer=f"{stats.get('rss_held_kib', 0) / 1024:.0f} MB held")
 
 
 def window_figures(build, verdicts, runs):

@@ -7,7 +7,7 @@ _dustwick_cli() {
         words=("${COMP_WORDS[@]}")
         cword=$COMP_CWORD
     }
-    local commands="version junk large dupes clean apps startup settings"
+    local commands="version junk large dupes space clean apps startup settings"
     local command="" action="" i
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
@@ -19,13 +19,15 @@ _dustwick_cli() {
         --from) COMPREPLY=($(compgen -f -- "$cur")); [[ $cur == - || -z $cur ]] && COMPREPLY+=(-); return ;;
         --keep) COMPREPLY=($(compgen -W "first last" -- "$cur")); return ;;
         --mode) COMPREPLY=($(compgen -W "trash permanent" -- "$cur")); return ;;
-        --min-size | --older-than) return ;;
+        --min-size | --older-than | --depth | --top) return ;;
     esac
     case $command in
         "") COMPREPLY=($(compgen -W "$commands --help" -- "$cur")) ;;
         large) COMPREPLY=($(compgen -W "--min-size --older-than --json --help" -- "$cur"))
             [[ $cur != -* ]] && COMPREPLY=($(compgen -d -- "$cur")) ;;
         dupes) COMPREPLY=($(compgen -W "--json --help" -- "$cur"))
+            [[ $cur != -* ]] && COMPREPLY=($(compgen -d -- "$cur")) ;;
+        space) COMPREPLY=($(compgen -W "--depth --top --json --help" -- "$cur"))
             [[ $cur != -* ]] && COMPREPLY=($(compgen -d -- "$cur")) ;;
         clean) COMPREPLY=($(compgen -W "--from --junk --keep --mode --yes --dry-run --json --help" -- "$cur")) ;;
         startup) [[ -z $action ]] && COMPREPLY=($(compgen -W "list enable disable --json --help" -- "$cur")) ;;

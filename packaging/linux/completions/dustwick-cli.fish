@@ -1,18 +1,21 @@
 # fish completion for dustwick-cli
-set -l commands version junk large dupes clean apps startup settings
+set -l commands version junk large dupes space clean apps startup settings
 complete -c dustwick-cli -f
 complete -c dustwick-cli -n "not __fish_seen_subcommand_from $commands" -a version -d 'Print the version'
 complete -c dustwick-cli -n "not __fish_seen_subcommand_from $commands" -a junk -d 'Scan the junk locations'
 complete -c dustwick-cli -n "not __fish_seen_subcommand_from $commands" -a large -d 'List the large files in a folder'
 complete -c dustwick-cli -n "not __fish_seen_subcommand_from $commands" -a dupes -d 'Find files with the same content'
+complete -c dustwick-cli -n "not __fish_seen_subcommand_from $commands" -a space -d 'Show what takes the space in a folder'
 complete -c dustwick-cli -n "not __fish_seen_subcommand_from $commands" -a clean -d 'Remove what a report lists'
 complete -c dustwick-cli -n "not __fish_seen_subcommand_from $commands" -a apps -d 'List the installed applications'
 complete -c dustwick-cli -n "not __fish_seen_subcommand_from $commands" -a startup -d 'Programs started at login'
 complete -c dustwick-cli -n "not __fish_seen_subcommand_from $commands" -a settings -d 'Show or change the settings'
-complete -c dustwick-cli -n "__fish_seen_subcommand_from junk large dupes clean apps startup settings" -l json -d 'Print the reply as JSON'
-complete -c dustwick-cli -n "__fish_seen_subcommand_from large dupes" -a '(__fish_complete_directories)'
+complete -c dustwick-cli -n "__fish_seen_subcommand_from junk large dupes space clean apps startup settings" -l json -d 'Print the reply as JSON'
+complete -c dustwick-cli -n "__fish_seen_subcommand_from large dupes space" -a '(__fish_complete_directories)'
 complete -c dustwick-cli -n "__fish_seen_subcommand_from large" -l min-size -x -d 'Smallest size listed'
 complete -c dustwick-cli -n "__fish_seen_subcommand_from large" -l older-than -x -d 'Days unchanged'
+complete -c dustwick-cli -n "__fish_seen_subcommand_from space" -l depth -x -d 'Levels of folders shown'
+complete -c dustwick-cli -n "__fish_seen_subcommand_from space" -l top -x -d 'Entries shown per folder'
 complete -c dustwick-cli -n "__fish_seen_subcommand_from clean" -l from -r -F -d 'A report file, or - for standard input'
 complete -c dustwick-cli -n "__fish_seen_subcommand_from clean" -l junk -d "Clean the junk scan's selection"
 complete -c dustwick-cli -n "__fish_seen_subcommand_from clean" -l keep -x -a 'first last' -d 'Which copy stays'

@@ -2,11 +2,13 @@
 // options are what the parser (main.cpp) filled in; a run checks what it alone can check.
 //
 //   run_version
-//   run_junk, run_large, run_dupes      the scans: a table, or the reply with --json
+//   run_junk, run_large, run_dupes,     the scans
+//   run_space: a table, or the reply with --json
 //   run_clean                           a report's paths, shown, confirmed, then cleaned
 //   run_apps, run_startup, run_settings
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -28,6 +30,13 @@ struct LargeOptions {
 int run_large(const Output& out, const LargeOptions& options);
 
 int run_dupes(const Output& out, const std::string& folder);
+
+struct SpaceOptions {
+    std::string folder;
+    std::uint64_t depth = 1;
+    std::uint64_t top = 20;
+};
+int run_space(const Output& out, const SpaceOptions& options);
 
 struct CleanOptions {
     std::optional<std::string> from;  // a report file, "-" for standard input

@@ -42,7 +42,7 @@ std::string progress_text(std::string_view event, const Json& p) {
         const std::uint64_t percent = number(p, "percent");
         return bar(percent, 100) + " " + std::to_string(percent) + "%  " + tail(text(p, "currentPath"), 40);
     }
-    if (event == "large-progress")
+    if (event == "large-progress" || event == "space-progress")
         return count_of(number(p, "scannedFiles"), "file", "files") + "  " + tail(text(p, "currentPath"), 50);
     if (event == "dup-progress") {
         if (text(p, "phase") == "hashing") {

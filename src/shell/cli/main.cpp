@@ -1,6 +1,6 @@
 // dustwick-cli: the back end's scans and its clean from a terminal, a script or a timer.
 //
-//   dustwick-cli version | junk | large DIR | dupes DIR | clean --from FILE|- | clean --junk
+//   dustwick-cli version | junk | large DIR | dupes DIR | space DIR | clean --from FILE|- | clean --junk
 //                | apps | startup list|enable NAME|disable NAME | settings get [KEY]|set KEY VALUE   [--json]
 //
 // Parses the command line and runs one subcommand (cli_commands.hpp). Nothing of the back end
@@ -48,6 +48,13 @@ int main(int argc, char** argv) {
     std::string dupes_folder;
     CLI::App* dupes_command = add_command(app, "dupes", "Find files with the same content in a folder", out);
     dupes_command->add_option("DIR", dupes_folder, "The folder to scan")->required();
+
+    SpaceOptions space;
+    CLI::App* space_command = add_command(app, "space", "Show what takes the space in a folder", out);
+    space_command->add_option("DIR", space.folder, "The folder to scan")->required();
+    space_command->add_option("--depth", space.depth, "Levels of folders shown (default 1)")->check(CLI::Range(1, 64));
+    space_command->add_option("--top", space.top, "Entries shown of each folder (default 20)")
+        ->check(CLI::Range(1, 100000));
 
     CleanOptions clean;
     CLI::App* clean_command = add_command(app, "clean", "Remove what a scan's report lists, after showing it", out);
@@ -117,6 +124,7 @@ int main(int argc, char** argv) {
     if (app.got_subcommand("junk")) return run_junk(out);
     if (app.got_subcommand(large_command)) return run_large(out, large);
     if (app.got_subcommand(dupes_command)) return run_dupes(out, dupes_folder);
+    if (app.got_subcommand(space_command)) return run_space(out, space);
     if (app.got_subcommand(clean_command)) return run_clean(out, clean);
     if (app.got_subcommand("apps")) return run_apps(out);
     if (app.got_subcommand(startup_command)) return run_startup(out, startup);

@@ -1,4 +1,4 @@
-// The scans from the terminal: junk, large DIR, dupes DIR.
+// The scans from the terminal: junk, large DIR, dupes DIR, space DIR.
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -58,6 +58,17 @@ int run_dupes(const Output& out, const std::string& folder) {
     auto reply = session.call("scan_duplicates", Json{{"root", absolute_text(folder)}});
     if (!reply) return report_failure(reply.error());
     print_reply(out, *reply, duplicates_view);
+    return interrupted ? kInterrupted : kDone;
+}
+
+int run_space(const Output& out, const SpaceOptions& options) {
+    CliSession session;
+    if (!session.setup_error().empty()) return report_error(session.setup_error());
+    auto reply = session.call("scan_space", Json{{"root", absolute_text(options.folder)}});
+    if (!reply) return report_failure(reply.error());
+    // The terminal has no use for the map once it is printed.
+    (void)session.call("close_space_map");
+    print_reply(out, *reply, [&](const Json& r) { return space_view(r, options.depth, options.top); });
     return interrupted ? kInterrupted : kDone;
 }
 

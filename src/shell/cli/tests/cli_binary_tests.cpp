@@ -138,6 +138,10 @@ TEST(CliBinary, UsageAndExitStatusTable) {
         {{"dupes", (f.tree / "photos/single.txt").string()}, 1, "", " is not a folder\n"},
         {{"large", f.dir(), "--min-size", "1M"}, 0, "big.iso", ""},
         {{"dupes", f.dir()}, 0, "2 sets of duplicates", ""},
+        {{"space"}, 2, "", "DIR"},
+        {{"space", f.dir(), "--depth", "0"}, 2, "", "--depth"},
+        {{"space", (f.tree / "nowhere").string()}, 1, "", " is not a folder\n"},
+        {{"space", f.dir(), "--depth", "3"}, 0, "big.iso\n", ""},
     };
     for (const auto& c : cases) {
         std::string line;
@@ -174,6 +178,15 @@ TEST(CliBinary, HumanOutputIsAnAlignedTableAndASummary) {
     // Every file was written just now: none is older than a day.
     const Outcome old = home.run({"large", f.dir(), "--min-size", "100K", "--older-than", "1d"});
     EXPECT_NE(old.out.find("0 large files, 0 B in "), std::string::npos) << old.out;
+
+    // The largest entry, its share of the whole, and the six others folded into one row.
+    const Outcome space = home.run({"space", f.dir(), "--top", "1"});
+    ASSERT_EQ(space.status, 0) << space.err;
+    EXPECT_EQ(lines(space.out), 4u) << space.out;
+    EXPECT_EQ(space.out.rfind("   SIZE  SHARE  FILES  PATH\n3.00 MB  ", 0), 0u) << space.out;
+    EXPECT_NE(space.out.find("%      1  big.iso\n"), std::string::npos) << space.out;
+    EXPECT_NE(space.out.find("%      6  (6 smaller items)\n"), std::string::npos) << space.out;
+    EXPECT_NE(space.out.find(" in 7 files and 1 folder under " + f.dir() + "\n"), std::string::npos) << space.out;
 }
 
 TEST(CliBinary, JsonIsTheCommandsReply) {
@@ -181,6 +194,8 @@ TEST(CliBinary, JsonIsTheCommandsReply) {
     Fixture f;
     dw::testing::TestApp page_side;
     const std::pair<std::vector<std::string>, std::pair<const char*, dw::Json>> cases[] = {
+        // First: once the page side holds a duplicate report, its map marks the copies.
+        {{"space", f.dir(), "--json"}, {"scan_space", {{"root", f.dir()}}}},
         {{"dupes", f.dir(), "--json"}, {"scan_duplicates", {{"root", f.dir()}}}},
         {{"large", f.dir(), "--json", "--min-size", "150K"},
          {"scan_large_files", {{"root", f.dir()}, {"minBytes", 150 << 10}}}},
@@ -191,7 +206,10 @@ TEST(CliBinary, JsonIsTheCommandsReply) {
         ASSERT_EQ(r.status, 0) << r.err;
         auto expected = page_side.call(call.first, call.second);
         ASSERT_TRUE(expected) << expected.error();
-        EXPECT_EQ(dw::Json::parse(r.out), *expected) << args[0];
+        dw::Json printed = dw::Json::parse(r.out);
+        // A map's number counts the maps of its own process.
+        if (printed.contains("map")) printed["map"] = (*expected)["map"];
+        EXPECT_EQ(printed, *expected) << args[0];
         EXPECT_EQ(lines(r.out), 1u);
     }
 }
