@@ -8,6 +8,7 @@
 #include "scan/junk_commands.hpp"
 #include "settings/settings_commands.hpp"
 #include "site/site_pages.hpp"
+#include "space/space_commands.hpp"
 #include "systools/systools_commands.hpp"
 
 namespace dw {
@@ -39,6 +40,7 @@ void register_all_commands(CommandBridge& bridge) {
     register_host_commands(bridge);
     register_junk_commands(bridge);
     register_folder_scan_commands(bridge);
+    register_space_commands(bridge);
     register_clean_commands(bridge);
     register_site_commands(bridge);
     register_settings_commands(bridge);

@@ -7,6 +7,7 @@
 #include "host/app_state.hpp"
 #include "platform/services.hpp"
 #include "scan/progress_pacer.hpp"
+#include "space/space_commands.hpp"
 #include "telemetry/buckets.hpp"
 
 namespace dw {
@@ -41,6 +42,8 @@ void register_clean_commands(CommandBridge& bridge) {
                                          },
                                          duplicate_removal_check(scope, ctx.state, paths, ctx.stop_flag()));
                 if (!summary) return fail(summary.error().text());
+                // The map the page shows loses what is gone, stopped clean or not: no rescan.
+                if (scope == "spaceMap") subtract_cleaned(ctx.state, paths);
                 // A stopped clean is no completed one: no final report and no usage event, but
                 // the page still learns what was removed before the stop.
                 if (summary->stopped) return clean_summary_to_json(*summary);

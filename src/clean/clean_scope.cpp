@@ -28,9 +28,11 @@ Expected<std::vector<stdfs::path>, std::string> scope_roots(std::string_view sco
         return without_protected(scan::all_junk_locations(scan::junk_categories(*services.folders, *services.environment)),
                                  services, scan::HomeRoot::Refused);
     }
-    if (scope == "duplicates" || scope == "largeFiles") {
+    if (scope == "duplicates" || scope == "largeFiles" || scope == "spaceMap") {
         std::vector<stdfs::path> roots;
-        auto root = scope == "duplicates" ? state.duplicates_root.get() : state.large_files_root.get();
+        auto root = scope == "duplicates"   ? state.duplicates_root.get()
+                    : scope == "largeFiles" ? state.large_files_root.get()
+                                            : state.space_map_root.get();
         if (root) roots.push_back(*root);
         return without_protected(std::move(roots), services, scan::HomeRoot::Allowed);
     }

@@ -13,7 +13,7 @@ namespace dw {
 struct AppState;
 struct Services;
 
-// "junk", "apps", "duplicates" or "largeFiles" (exact); "invalid scope" for anything else.
+// "junk", "apps", "duplicates", "largeFiles" or "spaceMap" (exact); "invalid scope" for anything else.
 Expected<std::vector<std::filesystem::path>, std::string> scope_roots(std::string_view scope, const AppState& state,
                                                                       const Services& services);
 

@@ -43,6 +43,11 @@ struct EntryAttributes {
     FileTime last_write = 0;
     std::uint32_t owner_uid = 0;  // the owning user; 0 where the platform has no numeric owner
     FileId id;
+    // The space the entry takes on its volume (blocks, so a sparse file counts only what it
+    // holds), and its number of names: 0 where the listing does not tell (Windows lists
+    // allocation but no link count).
+    std::uint64_t allocated = 0;
+    std::uint32_t links = 0;
 };
 
 }  // namespace dw::fs

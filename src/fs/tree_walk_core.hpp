@@ -177,6 +177,8 @@ WalkItem TreeWalkCore<Adapter>::item_for(const Child& child, std::size_t depth) 
     item.last_write = child.attributes.last_write;
     item.owner_uid = child.attributes.owner_uid;
     item.id = child.attributes.id;
+    item.allocated = child.attributes.allocated;
+    item.links = child.attributes.links;
     item.depth = depth;
     if (child.error != Error{}) item.error = Adapter::error_code_of(child.error);
     return item;

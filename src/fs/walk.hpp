@@ -33,6 +33,8 @@ struct WalkItem {
     FileTime last_write = 0;
     std::uint32_t owner_uid = 0;
     FileId id;              // index 0 where the listing does not tell
+    std::uint64_t allocated = 0;  // as EntryAttributes
+    std::uint32_t links = 0;
     std::size_t depth = 0;  // 0 for the root
 
     // Set on an error item: the entry could not be read (kind Unknown or as the listing

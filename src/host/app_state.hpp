@@ -22,6 +22,9 @@
 namespace dw::engine {
 struct DuplicateReport;
 }
+namespace dw::space {
+class HeldMap;
+}
 
 namespace dw {
 
@@ -51,6 +54,10 @@ struct AppState {
     // The sets of the latest duplicate search that ran to its end: a clean of its copies checks
     // that a copy it leaves in place still stands before it removes any.
     Guarded<std::shared_ptr<const engine::DuplicateReport>> duplicate_sets;
+    // The Space Map of the latest scan that ran to its end, until the page closes it; its root
+    // stays the allowed root of a clean of scope "spaceMap".
+    Guarded<std::shared_ptr<space::HeldMap>> space_map;
+    Guarded<std::optional<std::filesystem::path>> space_map_root;
     std::shared_ptr<const HttpClient> http;
     Guarded<std::optional<UsageEventSender>> usage_events;
     // run_uninstaller starts only what list_apps last offered: the page sends a listed command

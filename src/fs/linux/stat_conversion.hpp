@@ -25,6 +25,8 @@ inline void read_attributes(const struct stat& st, EntryAttributes& attributes) 
     attributes.last_write = time_of(st.st_mtim);
     attributes.owner_uid = st.st_uid;
     attributes.id = FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    attributes.allocated = static_cast<std::uint64_t>(st.st_blocks) * 512;  // st_blocks counts 512-byte units
+    attributes.links = static_cast<std::uint32_t>(st.st_nlink);
 }
 
 inline EntryAttributes attributes_of(const struct stat& st) {

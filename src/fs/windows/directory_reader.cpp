@@ -23,6 +23,7 @@ ListedEntry listed_common(const Info& info) {
     // For a reparse point the listing puts the tag where extended-attribute sizes go.
     listed.tag = (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? info.EaSize : 0;
     listed.size = static_cast<std::uint64_t>(info.EndOfFile.QuadPart);
+    listed.allocated = static_cast<std::uint64_t>(info.AllocationSize.QuadPart);
     listed.last_write_ticks = info.LastWriteTime.QuadPart;
     return listed;
 }

@@ -19,6 +19,7 @@ struct ListedEntry {
     std::uint32_t attributes = 0;
     std::uint32_t tag = 0;       // the reparse tag when the reparse-point bit is set, else 0
     std::uint64_t size = 0;
+    std::uint64_t allocated = 0;        // the clusters the entry takes
     std::int64_t last_write_ticks = 0;  // 100 ns ticks since 1601
     std::uint64_t file_index = 0;       // 0 where the file system lists no file indexes
 };

@@ -117,6 +117,7 @@ bool read_handle_attributes(HANDLE handle, HandleAttributes& out, DWORD& error) 
     out.entry.owner_uid = 0;
     out.entry.id.device = info.dwVolumeSerialNumber;
     out.entry.id.index = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    out.entry.links = info.nNumberOfLinks;
     return true;
 }
 

@@ -76,6 +76,7 @@ WalkFolders::Error WalkFolders::list(HANDLE folder, ChildSink<Error>& sink) {
         EntryAttributes& attributes = sink.add(entry.name);
         attributes.kind = windows_rules::kind_of_entry(entry.attributes, entry.tag);
         attributes.size = entry.size;
+        attributes.allocated = entry.allocated;
         attributes.last_write = windows_rules::file_time_from_ticks(entry.last_write_ticks);
         attributes.id = FileId{volume, entry.file_index};
     });
