@@ -426,7 +426,7 @@ def page_figures(build, verdicts, runs):
     medians, loads = {}, []
     for run in range(runs):
         out = subprocess.run(["npx", "vitest", "run", "--config", "e2e/vitest.config.ts", "e2e/folders.e2e.ts",
-                              "e2e/largest.e2e.ts"], cwd=os.path.join(ROOT, "ui"), env=env,
+                              "e2e/largest.e2e.ts", "e2e/spacemap.e2e.ts"], cwd=os.path.join(ROOT, "ui"), env=env,
                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         loads.append(load())
         seen = False

@@ -2,7 +2,7 @@
 // at), the tooltip, and what a click does. The list beside it offers the same to the keyboard
 // and to screen readers; the canvas is one picture to them.
 
-import { useEffect, useLayoutEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
+import { useLayoutEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
 import type { SpaceFolder, SpaceNode } from '../../bridge/records';
 import { drawMap, drawMarks } from './mapDrawing';
 import { tooltipLines } from './spaceRules';
@@ -74,13 +74,14 @@ export function MapCanvas(props: MapCanvasProps) {
     return found;
   }, [paths]);
 
-  useEffect(() => {
+  // Drawn before the browser paints, so a new folder never shows an empty or stale map first.
+  useLayoutEffect(() => {
     const ctx = layout && tilesRef.current?.getContext('2d');
     if (ctx) drawMap(ctx, layout, { overlay, scale });
   }, [layout, overlay, scale]);
 
   const shown = hovered ?? (pointed ? (byPath.get(pointed) ?? null) : null);
-  useEffect(() => {
+  useLayoutEffect(() => {
     const ctx = layout && marksRef.current?.getContext('2d');
     if (!ctx) return;
     const chosen: MapNode[] = [];
