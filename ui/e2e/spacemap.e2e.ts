@@ -206,6 +206,6 @@ describe('the Space Map in Chromium against dustwick-web', () => {
     await page.mouse.move(1000, 700);
     await suite.shot(page, 'space-07-50000-nodes');
     report('Space Map, 50,000 nodes: first draw (from the reply read, three maps)', draws);
-    report('Space Map, 50,000 nodes: a folder gone into', drills);
+    report('Space Map, 50,000 nodes: a folder gone into', drills, 50);
   }, 180_000);
 });

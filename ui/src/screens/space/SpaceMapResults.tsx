@@ -70,8 +70,7 @@ export function SpaceMapResults({ map, defaultMode, cleaning, onClean, onDropMap
     const focus = document.activeElement;
     if (!focus || focus === document.body || !focus.isConnected) headingRef.current?.focus();
     announce(`${level.name}: ${formatBytes(level.tree[2])}, ${countOf(rows.length, 'entry', 'entries')}.`);
-    // Only a change of folder is said, not a refresh of the same one.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // Only a change of folder is said, not a refresh of the same one: hence the folder's id alone.
   }, [shownId]);
 
   const showInFileManager = (path: string) => {
