@@ -20,8 +20,13 @@ const suite = browserSuite('spacemap');
 const KiB = 1024;
 const MiB = 1024 * KiB;
 
-/** Real bytes (the map counts allocated blocks, so nothing sparse): media under home, junk in the cache and the temporary folder. */
+/**
+ * Real bytes (the map counts allocated blocks, so nothing sparse): media, documents and pictures,
+ * and a thumbnail cache, which the junk table names, inside the home folder with the rest.
+ */
 function fillAccount(fx: FolderFixture) {
+  fx.cache = join(fx.home, '.cache');
+  fx.env.XDG_CACHE_HOME = fx.cache;
   const write = (path: string, bytes: number) => {
     mkdirSync(join(path, '..'), { recursive: true });
     writeFileSync(path, Buffer.alloc(bytes, 7));
@@ -39,8 +44,7 @@ function fillAccount(fx: FolderFixture) {
   write(files.paper, 300 * KiB);
   for (let i = 0; i < 12; i += 1) write(join(fx.home, 'Documents', `letter-${i}.odt`), 24 * KiB + i * KiB);
   for (let i = 0; i < 6; i += 1) write(join(fx.home, 'Pictures', `IMG_${1000 + i}.jpg`), 180 * KiB);
-  write(join(fx.cache, 'some-app', 'cache.bin'), 2 * MiB);
-  write(join(fx.tmp, 'build-1.tmp'), 512 * KiB);
+  write(join(fx.cache, 'thumbnails', 'normal', 'thumb.png'), 2 * MiB);
   return files;
 }
 
@@ -65,38 +69,36 @@ describe('the Space Map in Chromium against dustwick-web', () => {
     await page.mouse.move(1000, 700);
     await suite.shot(page, 'space-01-launcher');
 
-    // The whole account: the home folder, and beside it the cache and temporary folders the junk table names.
+    // The home folder, where the chooser opens.
     await page.getByRole('button', { name: 'Choose folder…' }).click();
     const field = page.getByRole('textbox', { name: 'Folder path' });
     await expect.poll(() => field.inputValue()).toBe(fx.home);
-    await field.fill(fx.root);
     const reply = page.waitForResponse((r) => r.url().endsWith('/ipc/scan_space'), { timeout: 60_000 });
     await page.getByRole('dialog', { name: 'Choose a folder' }).getByRole('button', { name: 'Choose' }).click();
     const body = (await (await reply).json()) as { ok?: SpaceReport; error?: string };
     expect(body.error).toBeUndefined();
     const map = body.ok!;
-    expect(map.root).toBe(fx.root);
-    expect(map.fileCount).toBe(4 + 12 + 6 + 2);
+    expect(map.root).toBe(fx.home);
+    expect(map.fileCount).toBe(4 + 12 + 6 + 1);
     await page.locator('.space-results').waitFor();
-    expect(await page.locator('.space-summary').textContent()).toContain(`under ${fx.root}.`);
-    expect(await rowNames(page)).toEqual(expect.arrayContaining(['home', 'cache', 'tmp']));
+    expect(await page.locator('.space-summary').textContent()).toContain(`under ${fx.home}.`);
+    expect(await rowNames(page)).toEqual(expect.arrayContaining(['Media', '.cache', 'Pictures', 'Documents']));
     await page.mouse.move(1000, 700);
     await suite.shot(page, 'space-02-map');
 
-    // What the junk table names is marked: the cache's file and the temporary file.
+    // What the junk table names is marked: the thumbnail cache's file.
     const marked = (tree: SpaceNode): string[] =>
       tree[0] === 0 ? (tree[5] ?? []).flatMap(marked) : tree[0] === 1 && tree[4] === 1 ? [tree[1]] : [];
-    expect(marked(map.tree).sort()).toEqual(['build-1.tmp', 'cache.bin']);
+    expect(marked(map.tree)).toEqual(['thumb.png']);
     await page.getByRole('switch', { name: 'Show what Dustwick can clean' }).click();
     expect(await page.locator('.space-legend li').first().textContent()).toBe('Junk Dustwick can clean');
     await suite.shot(page, 'space-03-overlay');
     await page.getByRole('switch', { name: 'Show what Dustwick can clean' }).click();
 
-    // Into home, then Media, from the list.
-    await page.getByRole('button', { name: 'home, open folder' }).click();
+    // Into Media, from the list.
     await page.getByRole('button', { name: 'Media, open folder' }).click();
     await expect.poll(() => rowNames(page)).toEqual(['movie.mkv', 'show.mkv', 'song.flac', 'paper.pdf']);
-    expect(await page.locator('.space-crumbs li').allTextContents()).toEqual([fx.root.split('/').pop(), 'home', 'Media']);
+    expect(await page.locator('.space-crumbs li').allTextContents()).toEqual(['home', 'Media']);
     const before = await page.locator('.space-folder-size').textContent();
 
     // The biggest file fills the map's top left corner: pointed at, it says what it is; clicked, it is picked.
@@ -114,7 +116,10 @@ describe('the Space Map in Chromium against dustwick-web', () => {
     await page.mouse.move(1000, 700);
     await suite.shot(page, 'space-05-clean-dialog');
     const scansBefore = asked.filter((c) => c === 'scan_space').length;
+    const cleaned = page.waitForResponse((r) => r.url().endsWith('/ipc/clean_files'), { timeout: 60_000 });
     await page.getByRole('dialog').getByRole('button', { name: 'Move to Trash', exact: true }).click();
+    // The clean's own answer first: when it fails, the reason is in it.
+    expect(await (await cleaned).json()).toMatchObject({ ok: { deletedCount: 1, failedCount: 0 } });
     await page.getByRole('heading', { name: 'Cleaning complete' }).waitFor({ timeout: 60_000 });
     expect(guard.refused).toEqual([]);
     expect(guard.sent).toEqual([[files.movie]]);

@@ -2,12 +2,12 @@
 // at), the tooltip, and what a click does. The list beside it offers the same to the keyboard
 // and to screen readers; the canvas is one picture to them.
 
-import { useLayoutEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
+import { useCallback, useLayoutEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
 import type { SpaceFolder, SpaceNode } from '../../bridge/records';
 import { drawMap, drawMarks } from './mapDrawing';
 import { tooltipLines } from './spaceRules';
-import { childPath, hasPath, isFolder, nodeBytes, nodeName } from './spaceTree';
-import { layoutMap, nodeAt, type MapNode } from './treemapLayout';
+import { childPath, isFolder, nodeBytes, nodeName } from './spaceTree';
+import { layoutMap, namesOf, nodeAt, nodeByNames, type MapNode } from './treemapLayout';
 
 interface MapCanvasProps {
   folder: SpaceFolder;
@@ -58,21 +58,16 @@ export function MapCanvas(props: MapCanvasProps) {
   const scale = typeof window === 'undefined' ? 1 : window.devicePixelRatio || 1;
 
   const layout = useMemo(() => (width > 0 && height > 0 ? layoutMap(folder, width, height) : null), [folder, width, height]);
-  // Each node's full path, built once per layout (parents come before their children).
-  const paths = useMemo(() => {
-    const byNode = new Map<MapNode, string>();
-    if (!layout) return byNode;
-    byNode.set(layout.root, folderPath);
-    for (const n of layout.nodes) {
-      if (n.parent && hasPath(n.data)) byNode.set(n, childPath(byNode.get(n.parent)!, n.data[1] as string, separator));
-    }
-    return byNode;
-  }, [layout, folderPath, separator]);
-  const byPath = useMemo(() => {
-    const found = new Map<string, MapNode>();
-    for (const [n, p] of paths) found.set(p, n);
-    return found;
-  }, [paths]);
+  // Paths are made only for the few nodes that need one: tens of thousands made for every map
+  // would cost more than drawing it.
+  const pathOf = (n: MapNode) => namesOf(n)?.reduce((path, name) => childPath(path, name, separator), folderPath) ?? null;
+  const nodeAtPath = useCallback(
+    (path: string) => {
+      const base = folderPath.endsWith(separator) ? folderPath : folderPath + separator;
+      return layout && path.startsWith(base) ? nodeByNames(layout, path.slice(base.length).split(separator)) : null;
+    },
+    [layout, folderPath, separator],
+  );
 
   // Drawn before the browser paints, so a new folder never shows an empty or stale map first.
   useLayoutEffect(() => {
@@ -80,17 +75,17 @@ export function MapCanvas(props: MapCanvasProps) {
     if (ctx) drawMap(ctx, layout, { overlay, scale });
   }, [layout, overlay, scale]);
 
-  const shown = hovered ?? (pointed ? (byPath.get(pointed) ?? null) : null);
+  const shown = hovered ?? (pointed ? nodeAtPath(pointed) : null);
   useLayoutEffect(() => {
     const ctx = layout && marksRef.current?.getContext('2d');
     if (!ctx) return;
     const chosen: MapNode[] = [];
     for (const path of selected.keys()) {
-      const n = byPath.get(path);
+      const n = nodeAtPath(path);
       if (n && n.depth > 0) chosen.push(n);
     }
     drawMarks(ctx, layout, chosen, shown, scale);
-  }, [layout, byPath, selected, shown, scale]);
+  }, [layout, nodeAtPath, selected, shown, scale]);
 
   const at = (e: MouseEvent<HTMLElement>) => {
     if (!layout || !boxRef.current) return null;
@@ -102,7 +97,7 @@ export function MapCanvas(props: MapCanvasProps) {
   const click = (e: MouseEvent<HTMLElement>) => {
     const n = at(e);
     if (!n) return;
-    const path = paths.get(n);
+    const path = pathOf(n);
     // A file is picked; a folder is gone into (Ctrl or ⌘ picks it instead).
     if (path && (!isFolder(n.data) || e.ctrlKey || e.metaKey)) props.onToggle(path, nodeBytes(n.data));
     else if (isFolder(n.data)) props.onGoInto(chainOf(n));
@@ -110,7 +105,7 @@ export function MapCanvas(props: MapCanvasProps) {
 
   const menu = (e: MouseEvent<HTMLElement>) => {
     const n = at(e);
-    const path = n && paths.get(n);
+    const path = n && pathOf(n);
     if (!n || !path) return;
     e.preventDefault();
     props.onMenu(n.data, path, e.clientX, e.clientY);
@@ -138,7 +133,7 @@ export function MapCanvas(props: MapCanvasProps) {
             top: Math.max(0, Math.min((tip.y0 + tip.y1) / 2 + 10, height - 92)),
           }}
         >
-          {tooltipLines(nodeName(tip.data), paths.get(tip) ?? null, tip.data, nodeBytes(tip.parent!.data)).map((line, i) => (
+          {tooltipLines(nodeName(tip.data), pathOf(tip), tip.data, tip.parent!.value ?? 0).map((line, i) => (
             <div key={i} className={i === 0 ? 'space-tooltip-path' : undefined}>
               {line}
             </div>

@@ -53,9 +53,8 @@ const SpaceListRow = memo(function SpaceListRow({ row, selected, onToggle, onOpe
       )}
       <div className="space-row-main">
         {folder ? (
-          <button type="button" className="space-name space-open" onClick={() => onOpen(row)}>
+          <button type="button" className="space-name space-open" aria-label={`${row.name}, open folder`} onClick={() => onOpen(row)}>
             {row.name}
-            <span className="visually-hidden">, open folder</span>
           </button>
         ) : (
           <span className="space-name">{row.name}</span>

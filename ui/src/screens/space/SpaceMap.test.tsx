@@ -46,9 +46,13 @@ describe('the Space Map', { timeout: 30_000 }, () => {
     expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('Space Map');
     expect(document.activeElement).toBe(screen.getByRole('heading', { level: 1 }));
     expect(document.querySelector('.space-summary')!.textContent).toBe('1000 KB in 33 files and 2 folders under /home/u.');
+    expect([...screen.getByRole('log', { name: 'Announcements' }).children].map((p) => p.textContent)).toEqual([
+      'Mapping the folder.',
+      'Map ready: 1000 KB in 33 files.',
+    ]);
     expect(crumbs()).toEqual(['u']);
     expect(rows()).toEqual([
-      ['Videos, open folder', '80%', '2 files', '804 KB'],
+      ['Videos', '80%', '2 files', '804 KB'],
       ['notes.pdf', '15%', '1 file', '150 KB'],
       ['30 smaller items', '4.6%', '31 files', '46.0 KB'],
     ]);

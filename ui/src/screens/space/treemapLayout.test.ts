@@ -3,7 +3,7 @@ import { describe, expect, it } from 'vitest';
 import type { SpaceFolder } from '../../bridge/records';
 import { countNodes, generatedTree, spaceFile, spaceFolder, spaceReport } from '../../testing/spaceNodes';
 import { nodeBytes } from './spaceTree';
-import { contentBox, layoutMap, nodeAt, type MapLayout, type MapNode } from './treemapLayout';
+import { contentBox, layoutMap, MIN_TILE_PX2, nodeAt, type MapLayout, type MapNode } from './treemapLayout';
 
 const area = (b: { x0: number; y0: number; x1: number; y1: number }) => Math.max(0, b.x1 - b.x0) * Math.max(0, b.y1 - b.y0);
 const files = (sizes: number[]) => sizes.map((b, i) => spaceFile(`f${i}`, b));
@@ -50,8 +50,14 @@ describe('the map layout', () => {
     ['one huge item and many tiny ones', [1e12, ...Array(200).fill(1)]],
     ['a long tail', Array.from({ length: 300 }, (_, i) => Math.floor(1e9 / (i + 1) ** 2))],
   ])('%s: areas follow the sizes, nothing overlaps, every tile lies in its folder', (_, sizes) => {
-    const layout = layoutMap(spaceFolder('top', files(sizes as number[])), 960, 560);
-    expect(checkRules(layout)).toEqual({ broken: [], looked: (sizes as number[]).length });
+    const list = sizes as number[];
+    const layout = layoutMap(spaceFolder('top', files(list)), 960, 560);
+    // Each item big enough to see has a tile of its own; the rest share one.
+    const perByte = (960 * 560) / list.reduce((s, b) => s + b, 0);
+    const own = list.filter((b) => b * perByte >= MIN_TILE_PX2).length;
+    expect(checkRules(layout)).toEqual({ broken: [], looked: own + (own < list.length ? 1 : 0) });
+    const shared = layout.root.children!.find((c) => c.data[0] === 2);
+    expect(shared?.data.slice(1, 3) ?? null).toEqual(own < list.length ? [list.length - own, list.filter((b) => b * perByte < MIN_TILE_PX2).reduce((s, b) => s + b, 0)] : null);
     expect(layout.nodes.every((n) => [n.x0, n.y0, n.x1, n.y1].every(Number.isFinite))).toBe(true);
   });
 
@@ -64,6 +70,10 @@ describe('the map layout', () => {
     ]);
     const layout = layoutMap(tree, 1100, 700);
     expect(checkRules(layout)).toEqual({ broken: [], looked: 4 + 3 + 2 + 3 });
+    // The folder of 60 MB is shown inside; one drawn too small to show inside is a whole block.
+    expect(layout.nodes.find((n) => n.data[1] === 'src')!.children).toHaveLength(3);
+    const tiny = layoutMap(spaceFolder('top', [spaceFolder('deep', files([1e5, 1e5])), spaceFile('big', 1e9)]), 400, 300);
+    expect(tiny.nodes.map((n) => n.data[1])).toEqual(['top', 'deep', 'big']);
     // The big folder has a frame and a label band above its files.
     const videos = layout.nodes.find((n) => n.data[1] === 'Videos')!;
     expect(contentBox(videos).y0 - videos.y0).toBe(16);
@@ -75,8 +85,10 @@ describe('the map layout', () => {
     const reply = JSON.stringify({ ok: spaceReport(tree, { root: '/home/someone', map: 12 }) });
     expect(new TextEncoder().encode(reply).length).toBeLessThanOrEqual(2 * 1024 * 1024);
     const layout = layoutMap(JSON.parse(reply).ok.tree as SpaceFolder, 1200, 800);
-    expect(layout.nodes).toHaveLength(50_000);
-    expect(checkRules(layout)).toEqual({ broken: [], looked: 49_999 });
+    // Only what is big enough to see is laid out, and what is folded keeps its size.
+    expect(layout.nodes.length).toBeLessThan(50_000);
+    expect(layout.root.value).toBe(tree[2]);
+    expect(checkRules(layout).broken).toEqual([]);
   });
 
   it('finds the deepest node under a point', () => {

@@ -1,9 +1,9 @@
 // Where each node of the folder on show lies on the map: a squarified treemap (d3-hierarchy),
 // folders framed with a label band when they have room for one. Pure: sizes in, boxes out.
 
-import { hierarchy, treemap, treemapSquarify, type HierarchyRectangularNode } from 'd3-hierarchy';
-import type { SpaceFolder, SpaceNode } from '../../bridge/records';
-import { childrenOf, nodeBytes } from './spaceTree';
+import { hierarchy, treemap, treemapSquarify, type HierarchyNode, type HierarchyRectangularNode } from 'd3-hierarchy';
+import type { SpaceFolder, SpaceNode, SpaceSmaller } from '../../bridge/records';
+import { childrenOf, nodeBytes, nodeFiles, SMALLER } from './spaceTree';
 
 export type MapNode = HierarchyRectangularNode<SpaceNode>;
 
@@ -14,6 +14,14 @@ export const FRAME_PX = 2;
 const FRAMED_MIN_PX = 24;
 const LABELLED_MIN_W = 48;
 const LABELLED_MIN_H = LABEL_PX + 12;
+/**
+ * Below this many square px a node is not worth a tile of its own: a folder's children that
+ * small are drawn as one "smaller items" tile, as the back end folds what it does not send. A
+ * folder smaller than the second figure is drawn whole, without what is inside it. A map of
+ * 50,000 nodes is mostly such slivers; laying each out would cost the time of a frame many times.
+ */
+export const MIN_TILE_PX2 = 12;
+const MIN_OPENED_PX2 = 144;
 
 export interface MapLayout {
   root: MapNode;
@@ -45,27 +53,74 @@ export function contentBox(n: MapNode): { x0: number; y0: number; x1: number; y1
 }
 
 /**
- * A folder's own share is its bytes less its children's (its entries' own blocks), so every
- * child's area is its share of the folder's bytes. A size list that adds up to more than the
- * folder (it should not) is taken as it adds up.
+ * Each node's value is its bytes, so a folder's own blocks (its bytes beyond its children's) stay
+ * an empty corner of it; a size list that adds up to more than the folder (it should not) is
+ * taken as it adds up. A folder drawn whole is a leaf of its full size.
  */
-function ownBytes(n: SpaceNode): number {
+function sizeFrom(n: HierarchyNode<SpaceNode>) {
+  const below = n.children ? n.children.reduce((sum, c) => sum + (c.value ?? 0), 0) : 0;
+  (n as { value?: number }).value = Math.max(nodeBytes(n.data), below);
+}
+
+/**
+ * The children a folder is laid out with, at `perByte` square px a byte: those big enough to
+ * see, then one smaller-items node for the rest (the back end's own among them). None for a
+ * folder too small to show inside.
+ */
+function shownChildren(n: SpaceNode, perByte: number, isRoot: boolean): SpaceNode[] | undefined {
   const children = childrenOf(n);
-  if (!children) return nodeBytes(n);
-  const below = children.reduce((s, c) => s + nodeBytes(c), 0);
-  return Math.max(0, nodeBytes(n) - below);
+  if (!children || children.length === 0) return undefined;
+  if (!isRoot && nodeBytes(n) * perByte < MIN_OPENED_PX2) return undefined;
+  const shown: SpaceNode[] = [];
+  let count = 0;
+  let bytes = 0;
+  let files = 0;
+  for (const c of children) {
+    if (c[0] !== SMALLER && nodeBytes(c) * perByte >= MIN_TILE_PX2) {
+      shown.push(c);
+      continue;
+    }
+    count += c[0] === SMALLER ? c[1] : 1;
+    bytes += nodeBytes(c);
+    files += nodeFiles(c);
+  }
+  if (count > 0) shown.push([SMALLER, count, bytes, files] satisfies SpaceSmaller);
+  return shown;
 }
 
 export function layoutMap(folder: SpaceFolder, width: number, height: number): MapLayout {
-  const root = hierarchy<SpaceNode>(folder, (n) => childrenOf(n) ?? undefined).sum(ownBytes);
+  const w = Math.max(0, width);
+  const h = Math.max(0, height);
+  const perByte = nodeBytes(folder) > 0 ? (w * h) / nodeBytes(folder) : 0;
+  const root = hierarchy<SpaceNode>(folder, (n) => shownChildren(n, perByte, n === folder)).eachAfter(sizeFrom);
   const laid = treemap<SpaceNode>()
-    .size([Math.max(0, width), Math.max(0, height)])
+    .size([w, h])
     .tile(treemapSquarify)
     .paddingTop(top)
     .paddingLeft(frame)
     .paddingRight(frame)
     .paddingBottom(frame)(root);
   return { root: laid, nodes: laid.descendants(), width, height };
+}
+
+/** The node at a path below the folder on show, by the names on the way; null when it is not laid out. */
+export function nodeByNames(layout: MapLayout, names: readonly string[]): MapNode | null {
+  let at: MapNode | undefined = layout.root;
+  for (const name of names) {
+    at = at.children?.find((c) => c.data[0] !== SMALLER && c.data[1] === name);
+    if (!at) return null;
+  }
+  return at;
+}
+
+/** The names from below the folder on show down to a node; null for a smaller-items tile. */
+export function namesOf(n: MapNode): string[] | null {
+  const names: string[] = [];
+  for (let a: MapNode | null = n; a && a.depth > 0; a = a.parent) {
+    if (a.data[0] === SMALLER) return null;
+    names.unshift(a.data[1]);
+  }
+  return names;
 }
 
 /** The deepest node whose box holds the point; the folder on show when no child does. */
