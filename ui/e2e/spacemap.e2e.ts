@@ -193,11 +193,12 @@ describe('the Space Map in Chromium against dustwick-web', () => {
       if (run < 2) await page.getByRole('button', { name: 'Map another folder' }).click();
     }
 
+    // Into each of the top folders from the held reply, into two of theirs, and back.
     const drills: number[] = [];
-    const folders = (tree[5] ?? []).filter((c): c is SpaceFolder => c[0] === 0).slice(0, 5);
-    for (const folder of folders) {
+    const foldersOf = (f: SpaceFolder) => (f[5] ?? []).filter((c): c is SpaceFolder => c[0] === 0);
+    const drill = async (folder: SpaceFolder) => {
       const ms = await page.evaluate(async (name) => {
-        const open = Array.from(document.querySelectorAll<HTMLElement>('.space-open')).find((b) => b.firstChild?.textContent === name)!;
+        const open = Array.from(document.querySelectorAll<HTMLElement>('.space-open')).find((b) => b.textContent === name)!;
         const t0 = performance.now();
         open.click();
         await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
@@ -205,8 +206,18 @@ describe('the Space Map in Chromium against dustwick-web', () => {
       }, folder[1]);
       expect(await page.locator('.space-crumbs li').last().textContent()).toBe(folder[1]);
       drills.push(ms);
+    };
+    const back = async () => {
       await page.getByRole('button', { name: 'Back', exact: true }).click();
       await painted(page);
+    };
+    for (const folder of foldersOf(tree).slice(0, 4)) {
+      await drill(folder);
+      for (const inner of foldersOf(folder).slice(0, 2)) {
+        await drill(inner);
+        await back();
+      }
+      await back();
     }
     await page.mouse.move(1000, 700);
     await suite.shot(page, 'space-07-50000-nodes');
