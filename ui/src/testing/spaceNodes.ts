@@ -26,9 +26,9 @@ const WORDS = ['photos', 'IMG_20240713_184512', 'holiday', 'node_modules', 'libg
 const EXTS: [string, SpaceKind][] = [['.mkv', 0], ['.jpg', 1], ['.flac', 2], ['.zip', 3], ['.pdf', 4], ['.so', 5], ['.dat', 6]];
 
 /**
- * A folder tree of about `count` nodes sorted as the back end sends it (largest first): folders of
- * 4 to 40 entries, a third of them folders, sizes spread over five orders of magnitude, and ids
- * as a held tree of a million entries numbers them.
+ * A folder tree of `count` nodes sorted as the back end sends it (largest first), filled level by
+ * level as a home folder is: folders of 4 to 40 entries, a third of them folders, file sizes
+ * spread over five orders of magnitude, and ids as a held tree of a million entries numbers them.
  */
 export function generatedTree(count: number, seed = 7): SpaceFolder {
   let s = seed;
@@ -36,25 +36,37 @@ export function generatedTree(count: number, seed = 7): SpaceFolder {
     s = (s * 1_103_515_245 + 12_345) % 2_147_483_648;
     return s / 2_147_483_648;
   };
+  interface Draft {
+    name: string;
+    children: (Draft | SpaceFile)[];
+  }
+  const root: Draft = { name: 'u', children: [] };
+  const open: Draft[] = [root];
   let made = 1;
-  let id = 900_000;
-  const build = (name: string, depth: number): SpaceFolder => {
-    const children: SpaceNode[] = [];
+  for (let at = 0; made < count; at += 1) {
+    // Each folder in turn gets its entries; a folder made here gets its own later.
+    const folder = open[at % open.length];
     const want = 4 + Math.floor(random() * 36);
     for (let i = 0; i < want && made < count; i += 1) {
       made += 1;
-      const word = `${WORDS[Math.floor(random() * WORDS.length)]}-${i}`;
-      if (depth < 8 && random() < 0.34) children.push(build(word, depth + 1));
-      else {
+      const word = `${WORDS[Math.floor(random() * WORDS.length)]}-${folder.children.length}`;
+      if (random() < 0.34) {
+        const sub: Draft = { name: word, children: [] };
+        folder.children.push(sub);
+        open.push(sub);
+      } else {
         const [ext, kind] = EXTS[Math.floor(random() * EXTS.length)];
-        children.push(spaceFile(word + ext, Math.floor(4096 * 10 ** (random() * 5)), kind, random() < 0.05 ? 1 : 0));
+        folder.children.push(spaceFile(word + ext, Math.floor(4096 * 10 ** (random() * 5)), kind, random() < 0.05 ? 1 : 0));
       }
     }
-    while (depth === 0 && made < count) children.push(build(`more-${made}`, 1));
+  }
+  let id = 900_000;
+  const seal = (draft: Draft): SpaceFolder => {
+    const children: SpaceNode[] = draft.children.map((c) => (Array.isArray(c) ? c : seal(c)));
     children.sort((a, b) => b[2] - a[2]);
-    return spaceFolder(name, children, { id: id++, bytes: children.reduce((t, c) => t + c[2], 4096) });
+    return spaceFolder(draft.name, children, { id: id++, bytes: children.reduce((t, c) => t + c[2], 4096) });
   };
-  return build('u', 0);
+  return seal(root);
 }
 
 export function countNodes(n: SpaceNode): number {
