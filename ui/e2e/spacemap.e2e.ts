@@ -221,7 +221,8 @@ describe('the Space Map in Chromium against dustwick-web', () => {
     }
     await page.mouse.move(1000, 700);
     await suite.shot(page, 'space-07-50000-nodes');
-    report('Space Map, 50,000 nodes: first draw (from the reply read, three maps)', draws);
+    // Both printed before either is held to its target.
+    expect.soft(() => report('Space Map, 50,000 nodes: first draw (from the reply read, three maps)', draws)).not.toThrow();
     report('Space Map, 50,000 nodes: a folder gone into', drills, 50);
   }, 180_000);
 });

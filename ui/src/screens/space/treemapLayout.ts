@@ -20,8 +20,8 @@ const LABELLED_MIN_H = LABEL_PX + 12;
  * folder smaller than the second figure is drawn whole, without what is inside it. A map of
  * 50,000 nodes is mostly such slivers; laying each out would cost the time of a frame many times.
  */
-export const MIN_TILE_PX2 = 12;
-const MIN_OPENED_PX2 = 144;
+export const MIN_TILE_PX2 = 16;
+const MIN_OPENED_PX2 = 256;
 
 export interface MapLayout {
   root: MapNode;
