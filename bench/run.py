@@ -606,7 +606,7 @@ def window_figures(build, verdicts, runs):
 
 
 # "[perf] {figure}: {values} ms (median {m} ms, target …)"; the figure's name may hold colons too.
-PERF_LINE = re.compile(r"\[perf\] (.*): [\d, ]+ ms \(median (\d+) ms")
+PERF_LINE = re.compile(r"\[perf\] (.*): [\d, ]+ ms \(median (\d+) ms, target (\d+) ms")
 
 
 def page_figures(build, verdicts, runs):
@@ -616,10 +616,10 @@ def page_figures(build, verdicts, runs):
     env = dict(os.environ, PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD="1", DW_E2E_BUILD=build,
                DW_E2E_SHELL=os.path.join(build, "src", "shell", "dustwick-web"), DW_E2E_CHROMIUM="/usr/bin/chromium",
                DW_E2E_SCREENSHOTS=os.path.join(build, "e2e-screenshots"), DW_E2E_SCRATCH=os.path.join(build, "e2e-bench"))
-    medians, loads = {}, []
+    medians, targets, loads = {}, {}, []
     for run in range(runs):
         out = subprocess.run(["npx", "vitest", "run", "--config", "e2e/vitest.config.ts", "e2e/folders.e2e.ts",
-                              "e2e/largest.e2e.ts"], cwd=os.path.join(ROOT, "ui"), env=env,
+                              "e2e/largest.e2e.ts", "e2e/spacemap.e2e.ts"], cwd=os.path.join(ROOT, "ui"), env=env,
                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         loads.append(load())
         seen = False
@@ -632,6 +632,7 @@ def page_figures(build, verdicts, runs):
             # The figure's name without the note in brackets on how it was taken.
             figure = found.group(1).split(" (")[0]
             medians.setdefault(figure, []).append(float(found.group(2)))
+            targets[figure] = float(found.group(3))
         if not seen:
             print(out.stdout[-3000:])
     if not medians:
@@ -639,7 +640,7 @@ def page_figures(build, verdicts, runs):
         return
     load_avg = statistics.median(loads)
     for figure, values in medians.items():
-        verdicts.add(figure, statistics.median(values), 100, unit=" ms", load_avg=load_avg,
+        verdicts.add(figure, statistics.median(values), targets[figure], unit=" ms", load_avg=load_avg,
                      ours=f"{min(values):.0f}-{max(values):.0f} ms")
 
 if __name__ == "__main__":

@@ -70,6 +70,7 @@ async function openDiskCleaner({ page, shell }: Journey, shots: boolean): Promis
       'Disk Cleaner',
       'Duplicate Finder',
       'Large & Old Files',
+      'Space Map',
       'App Uninstaller',
       'Startup Items',
       'Scheduled Scans',

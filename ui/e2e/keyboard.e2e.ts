@@ -4,7 +4,7 @@
 // seen there, what a screen reader is told, and axe on every state shown. The
 // same journeys run twice: as they are, and at 200 % zoom in the smallest
 // window with forced colours and reduced motion, where nothing may be cut off
-// or overlap. Each run has one back end and one page for its six journeys.
+// or overlap. Each run has one back end and one page for its journeys.
 
 import { join } from 'node:path';
 import type { Locator, Page } from 'playwright-core';
@@ -266,6 +266,42 @@ describe.each(RUNS)('$name: every tool by keyboard alone in Chromium against dus
     expect(videos.filter(exists)).toEqual([]);
     await activate(page, button('Back to all tools'), 'Tab to "Back to all tools"');
     await expectFocus(page, heading('What would you like to tidy?'), 'home again');
+    await expectKeyboardOnly();
+  });
+
+  it('Space Map: maps the home folder, goes into a folder from the list, ticks a file and moves it to the trash', async () => {
+    await home();
+    await openTool('Space Map');
+    await look('space-00-launcher');
+    await activate(page, button('Choose folder…'), 'Tab to "Choose folder…"');
+    const chooser = page.getByRole('dialog', { name: 'Choose a folder' });
+    await expect.poll(() => chooser.getByRole('textbox', { name: 'Folder path' }).inputValue()).toBe(fx.home);
+    await activate(page, chooser.getByRole('button', { name: 'Choose', exact: true }), 'Tab to Choose');
+    await expectFocus(page, heading('Space Map'), 'the map is shown');
+    await look('space-01-map');
+
+    await activate(page, button('Projects, open folder'), 'Tab to the Projects folder in the list');
+    await expectFocus(page, page.getByRole('heading', { level: 2, name: /^Projects/ }), 'gone in: the focus on the folder heading');
+    await expect.poll(async () => (await said()).some((line) => /^Projects: .+, 2 entries\.$/.test(line))).toBe(true);
+    const boxes = page.locator('.space-row [role="checkbox"]');
+    await tabTo(page, boxes.first(), 'Tab to the first file');
+    expect(await boxes.first().getAttribute('aria-label')).toBe('Select render.blend');
+    await page.keyboard.press('ArrowDown');
+    await expectFocus(page, boxes.nth(1), 'ArrowDown to the second file');
+    await page.keyboard.press('ArrowUp');
+    await page.keyboard.press('Space');
+    expect(await boxes.first().getAttribute('aria-checked')).toBe('true');
+    await look('space-02-ticked');
+
+    await activate(page, button('Clean'), 'Shift+Tab back up to Clean', 'Enter', { back: true });
+    await activate(page, page.getByRole('dialog').getByRole('button', { name: 'Move to Trash', exact: true }), 'Tab to the confirm button');
+    await expectFocus(page, heading('Cleaning complete'), 'the summary is shown');
+    expect(guard.sent.at(-1)).toEqual([join(fx.home, 'Projects/render.blend')]);
+    expect(exists(join(fx.home, 'Projects/render.blend'))).toBe(false);
+    await activate(page, button('Back to the map'), 'Tab to "Back to the map"');
+    await expectFocus(page, heading('Space Map'), 'the map again');
+    await expect.poll(() => page.locator('.space-row .space-name').allTextContents()).toEqual(['notes.txt']);
+    await look('space-03-after-clean');
     await expectKeyboardOnly();
   });
 

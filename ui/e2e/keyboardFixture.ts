@@ -47,6 +47,10 @@ export function makeKeyboardFixture(where: string): KeyboardFixture {
   old(join(fx.home, 'Downloads/movie.mkv.part'), 5_242_880);
   old(join(fx.home, 'Downloads/report.pdf.crdownload'), 300_000);
 
+  // What the Space Map goes into and cleans from: real bytes, so the map counts them.
+  old(join(fx.home, 'Projects/render.blend'), 600_000);
+  old(join(fx.home, 'Projects/notes.txt'), 20_000);
+
   const photos = addDuplicates(fx, 4).folder;
   const slowFolder = addSlowDuplicates(fx);
   const media = addLargeFiles(fx, 12).folder;

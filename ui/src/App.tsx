@@ -30,11 +30,16 @@ import { DuplicateResults } from './screens/duplicates/DuplicateResults';
 import { LargeFileResults } from './screens/large/LargeFileResults';
 import { LargeLauncher } from './screens/large/LargeLauncher';
 import { SettingsScreen } from './screens/settings/SettingsScreen';
+import { SpaceLauncher } from './screens/space/SpaceLauncher';
+import { SpaceMapResults } from './screens/space/SpaceMapResults';
+import { useSpaceMap } from './screens/space/useSpaceMap';
 import { StartupItemsScreen } from './screens/startup/StartupItemsScreen';
 
 interface Completion {
   result: CleanResult;
   mode: CleanMode;
+  /** The tool the clean was started from. */
+  origin: CleanOrigin;
   /** How many entries the clean was given. */
   total: number;
 }
@@ -71,7 +76,27 @@ export function App() {
   );
 
   const scans = useScanSlot(backend, { enter });
-  const { slot, startJunkScan, startDuplicateScan, startLargeScan } = scans;
+  const { slot, startJunkScan, startDuplicateScan, startLargeScan, startSpaceScan } = scans;
+  const space = useSpaceMap(backend);
+  const { show: showMap, close: closeMap } = space;
+
+  // The back end holds a map's whole tree: it is handed back as soon as the user leaves the Space
+  // Map, and before a new map is made. A map that arrives once the user has gone is not kept.
+  const startSpace = useCallback(
+    (root: string | null) =>
+      startSpaceScan(
+        root,
+        (report) => {
+          if (screenRef.current === 'space') showMap(report);
+          else backend.closeSpaceMap().catch(() => {});
+        },
+        closeMap,
+      ),
+    [startSpaceScan, showMap, closeMap, backend],
+  );
+  useEffect(() => {
+    if (screen !== 'space') closeMap();
+  }, [screen, closeMap]);
   const { pickFolder, chooser } = useFolderPicker(backend);
 
   useEffect(() => {
@@ -88,6 +113,7 @@ export function App() {
     const offScheduled = backend.onAppEvent('scheduled-scan', () => show('cleaner'));
     const offDrop = backend.onFolderDrop((path) => {
       if (screenRef.current === 'large') startLargeScan(path);
+      else if (screenRef.current === 'space') startSpace(path);
       else startDuplicateScan(path);
     });
     return () => {
@@ -95,7 +121,7 @@ export function App() {
       offScheduled();
       offDrop();
     };
-  }, [backend, show, startJunkScan, startDuplicateScan, startLargeScan]);
+  }, [backend, show, startJunkScan, startDuplicateScan, startLargeScan, startSpace]);
 
   // The window takes dropped folders as a whole; without this the view would
   // open a dropped file as a page of its own.
@@ -125,17 +151,20 @@ export function App() {
   // meanwhile (a scan from the tray) stays. A clean that removed nothing leaves
   // it as it was, to try again.
   const { setJunkReport, setDupReport, setLargeReport } = scans;
+  const { refresh: refreshMap } = space;
   const cleanSucceeded = useCallback(
     (origin: CleanOrigin, cleaned: unknown, result: CleanResult, mode: CleanMode, total: number) => {
-      setCompletion({ result, mode, total });
+      setCompletion({ result, mode, origin, total });
       announce(cleanFinished(result, mode, binName(system)));
       if (result.deletedCount === 0) return;
+      // The map stays: the back end took out what went, and the folders on show are asked again.
+      if (origin === 'space') void refreshMap();
       const dropIfCleaned = <R,>(report: R | null) => (report === cleaned ? null : report);
       if (origin === 'cleaner') setJunkReport(dropIfCleaned);
       if (origin === 'duplicates') setDupReport(dropIfCleaned);
       if (origin === 'large') setLargeReport(dropIfCleaned);
     },
-    [setJunkReport, setDupReport, setLargeReport, announce, system],
+    [setJunkReport, setDupReport, setLargeReport, refreshMap, announce, system],
   );
   const { cleanProgress, startClean: runClean } = useCleanRuns(backend, cleanSucceeded);
   const startClean = (request: CleanRequest) =>
@@ -147,12 +176,13 @@ export function App() {
       },
     });
 
-  useScanAnnouncements(slot, { junk: scans.junkReport, dup: scans.dupReport, large: scans.largeReport }, announce);
+  useScanAnnouncements(slot, { junk: scans.junkReport, dup: scans.dupReport, large: scans.largeReport, space: space.map?.report ?? null }, announce);
   useCleanAnnouncements(
     {
       cleaner: cleanProgress('cleaner'),
       duplicates: cleanProgress('duplicates'),
       large: cleanProgress('large'),
+      space: cleanProgress('space'),
       apps: cleanProgress('apps'),
     },
     announce,
@@ -164,7 +194,8 @@ export function App() {
     slot.kind === 'none' &&
     ((screen === 'cleaner' && scans.junkReport !== null) ||
       (screen === 'duplicates' && scans.dupReport !== null) ||
-      (screen === 'large' && scans.largeReport !== null));
+      (screen === 'large' && scans.largeReport !== null) ||
+      (screen === 'space' && space.map !== null));
   useViewFocus(contentRef, completion ? 'completion' : resultsShown ? `${screen} results` : screen);
 
   function currentScreen() {
@@ -227,6 +258,29 @@ export function App() {
             onDragState={setDragOver}
           />
         );
+      case 'space':
+        return slot.kind === 'none' && space.map ? (
+          <SpaceMapResults
+            map={space.map}
+            defaultMode={mode}
+            cleaning={cleanProgress('space')}
+            onClean={(paths, cleanMode) =>
+              startClean({ origin: 'space', report: space.map?.report, paths, mode: cleanMode, scope: 'spaceMap' })
+            }
+            onDropMap={closeMap}
+            onGoInto={space.goInto}
+            onGoUp={space.goUp}
+          />
+        ) : (
+          <SpaceLauncher
+            slot={slot}
+            pickFolder={pickFolder}
+            onStart={startSpace}
+            onCancel={cancelScan}
+            dragOver={dragOver}
+            onDragState={setDragOver}
+          />
+        );
       case 'apps':
         return (
           <AppUninstallerScreen
@@ -262,6 +316,11 @@ export function App() {
               result={completion.result}
               mode={completion.mode}
               total={completion.total}
+              back={
+                completion.origin === 'space' && space.map && screen === 'space'
+                  ? { label: 'Back to the map', onBack: () => setCompletion(null) }
+                  : undefined
+              }
               onHome={() => {
                 setCompletion(null);
                 show('home');

@@ -5,6 +5,7 @@
 
 import { readFileSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
+import { contrast } from './testing/contrast';
 
 const sheet = readFileSync(new URL('./styles.css', import.meta.url), 'utf8');
 const root = /:root\s*\{([^}]*)\}/.exec(sheet)![1];
@@ -13,20 +14,6 @@ function colour(name: string): string {
   const value = new RegExp(`--${name}:\\s*(#[0-9a-fA-F]{6})\\s*;`).exec(root)?.[1];
   if (!value) throw new Error(`no --${name} in the style sheet's palette`);
   return value;
-}
-
-/** Relative luminance of an sRGB colour "#rrggbb". */
-function luminance(hex: string): number {
-  const [r, g, b] = [1, 3, 5].map((i) => {
-    const c = Number.parseInt(hex.slice(i, i + 2), 16) / 255;
-    return c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
-  });
-  return 0.2126 * r + 0.7152 * g + 0.0722 * b;
-}
-
-function contrast(a: string, b: string): number {
-  const [hi, lo] = [luminance(a), luminance(b)].sort((x, y) => y - x);
-  return (hi + 0.05) / (lo + 0.05);
 }
 
 describe('palette contrast', () => {

@@ -58,6 +58,10 @@ describe('backend client', () => {
       [() => b.scanDuplicates('/r', none), 'scan_duplicates', { root: '/r' }],
       [() => b.scanLargeFiles('/r', 52428800, none), 'scan_large_files', { root: '/r', minBytes: 52428800 }],
       [() => b.scanLargeFiles('/r', null, none), 'scan_large_files', { root: '/r', minBytes: null }],
+      [() => b.scanSpace('/r', none), 'scan_space', { root: '/r' }],
+      [() => b.spaceChildren(3, 17), 'space_children', { map: 3, folder: 17 }],
+      [() => b.closeSpaceMap(), 'close_space_map', {}],
+      [() => b.cleanFiles(['/r/a'], 'trash', 'spaceMap', none), 'clean_files', { paths: ['/r/a'], mode: 'trash', scope: 'spaceMap' }],
       [() => b.listApps(), 'list_apps', {}],
       [() => b.runUninstaller('uninst.exe /S'), 'run_uninstaller', { command: 'uninst.exe /S' }],
       [() => b.listStartupItems(), 'list_startup_items', {}],
@@ -100,6 +104,14 @@ describe('backend client', () => {
     await expect(clean).rejects.toBe('operation cancelled');
     expect(counts).toEqual([[3, 9]]);
     expect(t.listenerCount('clean-progress')).toBe(0);
+
+    const space = b.scanSpace('/r', (p) => seen.push(p));
+    expect(t.last().listening).toEqual(['space-progress']);
+    t.emit('space-progress', { scannedFiles: 12, currentPath: '/r/a' });
+    t.last().reject('operation cancelled');
+    await expect(space).rejects.toBe('operation cancelled');
+    expect(seen.at(-1)).toEqual({ scannedFiles: 12, currentPath: '/r/a' });
+    expect(t.listenerCount('space-progress')).toBe(0);
 
     const dup = b.scanDuplicates('/r', () => {});
     const large = b.scanLargeFiles('/r', null, () => {});

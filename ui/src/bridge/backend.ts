@@ -21,6 +21,9 @@ import type {
   ScanProgress,
   SetMethods,
   Settings,
+  SpaceChildren,
+  SpaceProgress,
+  SpaceReport,
   StartupListing,
 } from './records';
 import type { DownloadEvent, Transport, Unsubscribe } from './transport';
@@ -58,6 +61,12 @@ export interface Backend {
     minBytes: number | null,
     onProgress: (p: LargeProgress) => void,
   ): Promise<LargeFilesReport>;
+  /** Maps a folder; the back end keeps the whole tree for `spaceChildren` until it is closed or replaced. */
+  scanSpace(root: string, onProgress: (p: SpaceProgress) => void): Promise<SpaceReport>;
+  /** One folder of the held map, cut to the back end's node budget. */
+  spaceChildren(map: number, folder: number): Promise<SpaceChildren>;
+  /** Hands the held map's memory back. */
+  closeSpaceMap(): Promise<unknown>;
   listApps(): Promise<AppsListing>;
   runUninstaller(command: string): Promise<unknown>;
   listStartupItems(): Promise<StartupListing>;
@@ -189,6 +198,17 @@ export function createBackend(transport: Transport): Backend {
         root,
         minBytes,
       })) as LargeFilesReport;
+    },
+    async scanSpace(root, onProgress) {
+      return (await callWithProgress('space-progress', (p) => onProgress(p as SpaceProgress), 'scan_space', {
+        root,
+      })) as SpaceReport;
+    },
+    async spaceChildren(map, folder) {
+      return (await call('space_children', { map, folder })) as SpaceChildren;
+    },
+    closeSpaceMap() {
+      return call('close_space_map');
     },
     async listApps() {
       return (await call('list_apps')) as AppsListing;

@@ -3,7 +3,7 @@
 // fits a JavaScript number exactly.
 
 export type CleanMode = 'trash' | 'permanent';
-export type CleanScope = 'junk' | 'duplicates' | 'largeFiles' | 'apps';
+export type CleanScope = 'junk' | 'duplicates' | 'largeFiles' | 'apps' | 'spaceMap';
 
 export interface JunkEntry {
   path: string;
@@ -202,4 +202,45 @@ export interface Settings {
   defaultCleanMode: string;
   telemetryEnabled: boolean;
   autoCheckUpdates: boolean;
+}
+
+/**
+ * One node of a space map, as the back end packs it: arrays rather than objects, so a reply of
+ * tens of thousands of nodes stays small.
+ * - folder: [0, name, bytes, files, id, children or null when cut by the node budget, mark]
+ * - file: [1, name, bytes, kind, mark]
+ * - smaller items: [2, itemCount, bytes, files], a folder's children too small to be sent, last.
+ */
+export type SpaceFolder = [0, string, number, number, number, SpaceNode[] | null, SpaceMark];
+export type SpaceFile = [1, string, number, SpaceKind, SpaceMark];
+export type SpaceSmaller = [2, number, number, number];
+export type SpaceNode = SpaceFolder | SpaceFile | SpaceSmaller;
+
+/** 0 video, 1 pictures, 2 music, 3 archives and disk images, 4 documents, 5 programs and libraries, 6 other. */
+export type SpaceKind = 0 | 1 | 2 | 3 | 4 | 5 | 6;
+/** 0 nothing, 1 inside a junk location, 2 an extra copy of a held duplicate set. */
+export type SpaceMark = 0 | 1 | 2;
+
+export interface SpaceReport {
+  /** The scanned folder, canonical. */
+  root: string;
+  /** This map's generation; drilling names it, and a replaced map answers that it is out of date. */
+  map: number;
+  totalBytes: number;
+  fileCount: number;
+  folderCount: number;
+  unreadableFolders: number;
+  tree: SpaceFolder;
+}
+
+/** One folder of a held map, asked for again: to go into it, or after a clean. */
+export interface SpaceChildren {
+  path: string;
+  tree: SpaceFolder;
+}
+
+/** Payload of "space-progress". */
+export interface SpaceProgress {
+  scannedFiles: number;
+  currentPath: string;
 }

@@ -14,6 +14,8 @@ interface CleaningCompleteProps {
   /** How many entries the clean was given; said when it was stopped. */
   total?: number;
   onHome: () => void;
+  /** A way back to what the clean came from, for a tool whose view outlives its clean (the Space Map). */
+  back?: { label: string; onBack: () => void };
 }
 
 function Badge() {
@@ -68,14 +70,21 @@ function Figure({ icon, text }: { icon: FigureIcon; text: string }) {
   );
 }
 
-export function CleaningComplete({ result, mode, total, onHome }: CleaningCompleteProps) {
+export function CleaningComplete({ result, mode, total, onHome, back }: CleaningCompleteProps) {
   const bin = binName(useHostSystem());
   const outcome = cleanOutcome(result);
   const failures = failureLine(result, mode, bin);
   const home = (
-    <button type="button" className="btn btn-primary" onClick={onHome}>
-      Back to all tools
-    </button>
+    <div className="complete-buttons">
+      {back && (
+        <button type="button" className="btn btn-secondary" onClick={back.onBack}>
+          {back.label}
+        </button>
+      )}
+      <button type="button" className="btn btn-primary" onClick={onHome}>
+        Back to all tools
+      </button>
+    </div>
   );
 
   // Nothing was removed: no tick and no freed space, only what went wrong.

@@ -30,6 +30,15 @@ function Drawing({ tool }: { tool: string }) {
           <rect x="8" y="3" width="8" height="5" rx="1.6" stroke={ACCENT} />
         </>
       );
+    case 'space':
+      // A treemap: one box split into the blocks of what fills it.
+      return (
+        <>
+          <rect x="3" y="3" width="18" height="18" rx="2.5" stroke={ACCENT} />
+          <path d="M13 3.5v17M13 11h7.5" stroke={ACCENT_LIGHT} strokeLinecap="round" />
+          <path d="M3.5 14.5H13M8 14.5v6" stroke={ACCENT} strokeLinecap="round" />
+        </>
+      );
     case 'apps':
       return (
         <>

@@ -1,11 +1,11 @@
 // What the page says aloud through its live region, as pure rules: a long task's start, each
 // quarter it passes and its end, and the results or the failure it ends with, each said once.
 
-import type { CleanMode, CleanResult, DuplicateReport, JunkReport, LargeFilesReport } from '../bridge/records';
+import type { CleanMode, CleanResult, DuplicateReport, JunkReport, LargeFilesReport, SpaceReport } from '../bridge/records';
 import { cleanOutcome } from '../components/cleanOutcome';
 import { countOf, formatBytes } from '../format/format';
 
-export type ScanKind = 'junk' | 'dup' | 'large';
+export type ScanKind = 'junk' | 'dup' | 'large' | 'space';
 
 /**
  * The quarter (25, 50 or 75) a task has reached that is past the last one said, or null. A jump
@@ -26,6 +26,7 @@ const STARTED: Record<ScanKind, string> = {
   junk: 'Scanning this device.',
   dup: 'Looking for duplicate files.',
   large: 'Looking for large files.',
+  space: 'Mapping the folder.',
 };
 
 export function scanStarted(kind: ScanKind): string {
@@ -39,7 +40,8 @@ export function scanQuarter(percent: number): string {
 export type ScanReport =
   | { kind: 'junk'; report: JunkReport }
   | { kind: 'dup'; report: DuplicateReport }
-  | { kind: 'large'; report: LargeFilesReport };
+  | { kind: 'large'; report: LargeFilesReport }
+  | { kind: 'space'; report: SpaceReport };
 
 /** The end of a scan that brought a report: what it found, in a sentence. */
 export function scanFinished(found: ScanReport): string {
@@ -54,6 +56,8 @@ export function scanFinished(found: ScanReport): string {
     }
     case 'large':
       return `Scan finished: ${countOf(found.report.files.length, 'large file', 'large files')} found, ${formatBytes(found.report.totalBytes)} in all.`;
+    case 'space':
+      return `Map ready: ${formatBytes(found.report.totalBytes)} in ${countOf(found.report.fileCount, 'file', 'files')}.`;
   }
 }
 

@@ -1,8 +1,8 @@
-// The six tools, in the order of the home grid and the sidebar.
+// The tools, in the order of the home grid and the sidebar.
 
 import type { HostSystem } from '../bridge/records';
 
-export type ToolId = 'cleaner' | 'duplicates' | 'large' | 'apps' | 'startup' | 'settings';
+export type ToolId = 'cleaner' | 'duplicates' | 'large' | 'space' | 'apps' | 'startup' | 'settings';
 export type ScreenId = 'home' | ToolId;
 
 export interface Tool {
@@ -30,6 +30,12 @@ export const TOOLS: readonly Tool[] = [
     cardName: 'Large & Old Files',
     blurb: "Surface the biggest things you haven't touched in months.",
     sidebarLabel: 'Large & Old Files',
+  },
+  {
+    id: 'space',
+    cardName: 'Space Map',
+    blurb: 'See what takes up the space, folder by folder, and clean from the picture.',
+    sidebarLabel: 'Space Map',
   },
   {
     id: 'apps',

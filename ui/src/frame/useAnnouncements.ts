@@ -3,7 +3,7 @@
 // The end of a clean is said where its summary is set (the frame's hand-over).
 
 import { useEffect, useRef } from 'react';
-import type { DuplicateReport, JunkReport, LargeFilesReport } from '../bridge/records';
+import type { DuplicateReport, JunkReport, LargeFilesReport, SpaceReport } from '../bridge/records';
 import type { Announce } from '../components/Announcer';
 import {
   cleanQuarter,
@@ -24,11 +24,13 @@ export interface HeldReports {
   junk: JunkReport | null;
   dup: DuplicateReport | null;
   large: LargeFilesReport | null;
+  space: SpaceReport | null;
 }
 
 function reportOf(kind: ScanKind, reports: HeldReports): ScanReport | null {
   if (kind === 'junk') return reports.junk && { kind, report: reports.junk };
   if (kind === 'dup') return reports.dup && { kind, report: reports.dup };
+  if (kind === 'space') return reports.space && { kind, report: reports.space };
   return reports.large && { kind, report: reports.large };
 }
 

@@ -7,7 +7,7 @@ import type { Backend } from '../bridge/backend';
 import type { CleanMode, CleanResult, CleanScope } from '../bridge/records';
 
 /** The tools whose results are cleaned through the frame. */
-export type CleanOrigin = 'cleaner' | 'duplicates' | 'large' | 'apps';
+export type CleanOrigin = 'cleaner' | 'duplicates' | 'large' | 'space' | 'apps';
 
 export interface CleanProgress {
   done: number;

@@ -1,8 +1,8 @@
-// The scan slot with the three start procedures, and the reports they keep.
+// The scan slot with the start procedures, and the reports they keep.
 
 import { useCallback, useRef, useState } from 'react';
 import type { Backend } from '../bridge/backend';
-import type { DuplicateReport, JunkReport, LargeFilesReport } from '../bridge/records';
+import type { DuplicateReport, JunkReport, LargeFilesReport, SpaceReport } from '../bridge/records';
 import {
   DUP_FIRST_LABEL,
   dupLabel,
@@ -10,6 +10,8 @@ import {
   LARGE_MIN_BYTES,
   largeLabel,
   NO_SCAN,
+  SPACE_FIRST_LABEL,
+  spaceLabel,
   type ScanSlot,
 } from './scanSlot';
 import type { ToolId } from './tools';
@@ -96,8 +98,24 @@ export function useScanSlot(backend: Backend, context: ScanStartContext) {
     [backend, run, setSlot],
   );
 
+  /** The map is held by the Space Map's own state, which `keep` and `release` hand it to and take it from. */
+  const startSpaceScan = useCallback(
+    (root: string | null, keep: (report: SpaceReport) => void, release: () => void) => {
+      if (!root) return;
+      run(
+        'space',
+        { kind: 'space', label: SPACE_FIRST_LABEL },
+        () => backend.scanSpace(root, (p) => setSlot({ kind: 'space', label: spaceLabel(p) })),
+        keep,
+        release,
+      );
+    },
+    [backend, run, setSlot],
+  );
+
   return {
     slot,
+    startSpaceScan,
     junkReport,
     dupReport,
     largeReport,
