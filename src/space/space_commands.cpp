@@ -2,10 +2,13 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 #include "fs/path_query.hpp"
 #include "fs/path_text.hpp"
 #include "host/app_state.hpp"
+#include "platform/process_launcher.hpp"
+#include "platform/services.hpp"
 #include "scan/progress_pacer.hpp"
 #include "scan/scan_root.hpp"
 #include "space/held_map.hpp"
@@ -21,6 +24,8 @@ using space::NodeType;
 using space::SpaceTree;
 
 constexpr const char* kOutOfDate = "This map is out of date. Scan again.";
+constexpr const char* kNotInMap = "This folder is not in the map on show.";
+constexpr const char* kFolderGone = "This folder is no longer on the disk.";
 
 std::atomic<std::uint64_t> last_generation{0};
 
@@ -38,6 +43,20 @@ void subtract_gone(SpaceTree& tree, NodeId node, const std::filesystem::path& pa
     }
 }
 
+// Where `path` goes on below `root`, compared component by component: the page built the path
+// from the map's own texts, and "\\?\" roots are better left as they are than made lexically
+// normal. Nothing when the path is not at or below the root.
+std::optional<std::filesystem::path::const_iterator> components_below(const std::filesystem::path& root,
+                                                                     const std::filesystem::path& path) {
+    auto at = path.begin();
+    for (const auto& part : root) {
+        if (part.empty()) continue;  // after a trailing separator
+        if (at == path.end() || *at != part) return std::nullopt;
+        ++at;
+    }
+    return at;
+}
+
 }  // namespace
 
 void subtract_cleaned(AppState& state, const std::vector<std::filesystem::path>& paths) {
@@ -46,19 +65,9 @@ void subtract_cleaned(AppState& state, const std::vector<std::filesystem::path>&
     std::lock_guard lock(map->mutex);
     SpaceTree& tree = map->scan.tree;
     for (const auto& path : paths) {
-        // Component by component below the root: the page built the path from the map's own
-        // texts, and "\\?\" roots are better left as they are than made lexically normal.
-        auto at = path.begin();
-        bool inside = true;
-        for (const auto& part : map->root) {
-            if (part.empty()) continue;  // after a trailing separator
-            if (at == path.end() || *at != part) {
-                inside = false;
-                break;
-            }
-            ++at;
-        }
-        if (!inside) continue;
+        auto below = components_below(map->root, path);
+        if (!below) continue;
+        auto at = *below;
         NodeId node = tree.root();
         bool found = true;
         for (; at != path.end(); ++at) {
@@ -122,6 +131,22 @@ void register_space_commands(CommandBridge& bridge) {
             const std::string name = id == tree.root() ? space::root_name(map->root) : fs::path_to_text(path.filename());
             return Json{{"path", fs::path_to_text(path)},
                         {"tree", space::folder_node_json(tree, cut, id, path.native(), name, marks)}};
+        });
+
+    // Only folders of the map on show: the page must not be able to start a program through it.
+    bridge.register_command(
+        "open_map_folder", RunsOn::Worker, std::tuple{Arg<std::string>{"path"}},
+        [](CommandContext& ctx, std::string path_text) -> CommandReply {
+            const std::shared_ptr<HeldMap> map = ctx.state.space_map.get();
+            if (!map) return fail(std::string(kOutOfDate));
+            const std::filesystem::path path = fs::path_from_text(path_text);
+            if (!components_below(map->root, path)) return fail(std::string(kNotInMap));
+            if (!fs::is_existing_directory(path)) return fail(std::string(kFolderGone));
+            if (!ctx.services.launcher)
+                return fail(std::string("Showing folders is not available in this version of Dustwick."));
+            auto opened = ctx.services.launcher->open_folder(path);
+            if (!opened) return fail(opened.error());
+            return Json(nullptr);
         });
 
     bridge.register_command("close_space_map", RunsOn::UiThread, std::tuple<>{}, [](CommandContext& ctx) -> CommandReply {

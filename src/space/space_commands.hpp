@@ -1,4 +1,4 @@
-// The Space Map's commands (scan_space, space_children, close_space_map), and what the clean
+// The Space Map's commands (scan_space, space_children, open_map_folder, close_space_map), and what the clean
 // asks of the held map after a clean of scope "spaceMap".
 //
 //   register_space_commands

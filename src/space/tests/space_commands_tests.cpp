@@ -1,4 +1,4 @@
-// scan_space, space_children and close_space_map through the bridge, with the clean of scope
+// scan_space, space_children, open_map_folder and close_space_map through the bridge, with the clean of scope
 // "spaceMap" and the duplicate search whose copies the map marks.
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include "fs/path_query.hpp"
 #include "fs/path_text.hpp"
 #include "host/app_state.hpp"
+#include "platform/fake/fake_process_launcher.hpp"
 #include "testing/temp_tree.hpp"
 #include "testing/test_backend.hpp"
 
@@ -141,6 +142,38 @@ TEST(ScanSpaceCommand, OldMapsAndUnknownIdsAreOutOfDate) {
     ASSERT_TRUE(f.b.call("close_space_map").has_value());
     EXPECT_EQ(f.b.app->state()->space_map.get(), nullptr);
     EXPECT_TRUE(stale(second["map"], photos_id));
+}
+
+// The page shows a map folder in the file manager through this command: it must never become a way
+// to start a program or open what lies outside the map.
+TEST(OpenMapFolderCommand, OpensOnlyFoldersOfTheMapOnShow) {
+    MapFixture f;
+    auto open = [&](const stdfs::path& path) { return f.b.call("open_map_folder", Json{{"path", text(path)}}); };
+    ASSERT_FALSE(open(f.t / "photos").has_value());
+    EXPECT_EQ(open(f.t / "photos").error(), kOutOfDate);  // no map yet
+    f.scan();
+    EXPECT_EQ(open(f.root / "photos").error(), "Showing folders is not available in this version of Dustwick.");
+
+    FakeProcessLauncher launcher;
+    f.b.app->services().launcher = &launcher;
+    EXPECT_TRUE(open(f.root / "photos").has_value());
+    EXPECT_TRUE(open(f.root).has_value());
+    const struct {
+        stdfs::path path;
+        const char* error;
+    } refused[] = {
+        {f.root / "notes.txt", "This folder is no longer on the disk."},
+        {f.root / "gone", "This folder is no longer on the disk."},
+        {f.root.parent_path(), "This folder is not in the map on show."},
+        {"/usr/bin", "This folder is not in the map on show."},
+    };
+    for (const auto& row : refused) {
+        auto out = open(row.path);
+        ASSERT_FALSE(out.has_value()) << row.path;
+        EXPECT_EQ(out.error(), row.error) << row.path;
+    }
+    EXPECT_EQ(launcher.opened(), (std::vector<stdfs::path>{f.root / "photos", f.root}));
+    EXPECT_TRUE(launcher.started().empty());
 }
 
 TEST(ScanSpaceCommand, MarksJunkLocationsAndExtraCopies) {

@@ -60,6 +60,7 @@ describe('backend client', () => {
       [() => b.scanLargeFiles('/r', null, none), 'scan_large_files', { root: '/r', minBytes: null }],
       [() => b.scanSpace('/r', none), 'scan_space', { root: '/r' }],
       [() => b.spaceChildren(3, 17), 'space_children', { map: 3, folder: 17 }],
+      [() => b.openMapFolder('/m/a'), 'open_map_folder', { path: '/m/a' }],
       [() => b.closeSpaceMap(), 'close_space_map', {}],
       [() => b.cleanFiles(['/r/a'], 'trash', 'spaceMap', none), 'clean_files', { paths: ['/r/a'], mode: 'trash', scope: 'spaceMap' }],
       [() => b.listApps(), 'list_apps', {}],

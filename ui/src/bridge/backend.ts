@@ -65,6 +65,8 @@ export interface Backend {
   scanSpace(root: string, onProgress: (p: SpaceProgress) => void): Promise<SpaceReport>;
   /** One folder of the held map, cut to the back end's node budget. */
   spaceChildren(map: number, folder: number): Promise<SpaceChildren>;
+  /** Shows a folder of the map on show in the file manager. */
+  openMapFolder(path: string): Promise<unknown>;
   /** Hands the held map's memory back. */
   closeSpaceMap(): Promise<unknown>;
   listApps(): Promise<AppsListing>;
@@ -206,6 +208,9 @@ export function createBackend(transport: Transport): Backend {
     },
     async spaceChildren(map, folder) {
       return (await call('space_children', { map, folder })) as SpaceChildren;
+    },
+    openMapFolder(path) {
+      return call('open_map_folder', { path });
     },
     closeSpaceMap() {
       return call('close_space_map');

@@ -58,6 +58,7 @@ export class FakeBackend {
     scanLargeFiles: this.pending('scanLargeFiles') as Backend['scanLargeFiles'],
     scanSpace: this.pending('scanSpace') as Backend['scanSpace'],
     spaceChildren: this.pending('spaceChildren') as Backend['spaceChildren'],
+    openMapFolder: this.pending('openMapFolder'),
     closeSpaceMap: this.pending('closeSpaceMap'),
     listApps: this.pending('listApps') as Backend['listApps'],
     runUninstaller: this.pending('runUninstaller'),

@@ -128,7 +128,7 @@ describe('the Space Map', { timeout: 30_000 }, () => {
     expect(within(menu).getAllByRole('menuitem').map((m) => m.textContent)).toEqual(['Open', 'Open in file manager', 'Select']);
     expect(document.activeElement).toBe(within(menu).getAllByRole('menuitem')[0]);
     fireEvent.click(within(menu).getByRole('menuitem', { name: 'Open in file manager' }));
-    expect(fake.last('runUninstaller').args).toEqual(['/home/u/Videos']);
+    expect(fake.last('openMapFolder').args).toEqual(['/home/u/Videos']);
     expect(screen.queryByRole('menu')).toBeNull();
     // A file's menu only picks it.
     fireEvent.keyDown(box('notes.pdf'), { key: 'F10', shiftKey: true });

@@ -75,8 +75,7 @@ export function SpaceMapResults({ map, defaultMode, cleaning, onClean, onDropMap
 
   const showInFileManager = (path: string) => {
     setShellError(null);
-    // The command that shows an application's folder shows any folder it is given.
-    backend.runUninstaller(path).catch((failure) => setShellError(errorMessage(failure)));
+    backend.openMapFolder(path).catch((failure) => setShellError(errorMessage(failure)));
   };
 
   const menuItems = (open: OpenMenu): MenuItem[] => {
