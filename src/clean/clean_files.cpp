@@ -5,6 +5,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "clean/removal_plan.hpp"
@@ -75,13 +76,16 @@ public:
           progress_(progress) {}
 
     Expected<CleanSummary, TaskError> run() {
+        // This thread takes the first span before the other starts, so the first report (and
+        // a stop made at it) comes as early as with one thread.
+        const std::size_t first = next_span_++;
         std::thread helper;
         try {
-            helper = std::thread([this] { work(false); });
+            helper = std::thread([this] { work(false, next_span_++); });
         } catch (const std::system_error&) {
             // No second thread: this one removes everything, in the same order.
         }
-        work(true);
+        work(true, first);
         if (helper.joinable()) {
             {
                 std::unique_lock lock(mutex_);
@@ -117,10 +121,10 @@ public:
     }
 
 private:
-    void work(bool reports) {
+    void work(bool reports, std::size_t first) {
         try {
             dw::fs::RemovalBatch remover;
-            for (std::size_t s = next_span_++; s < spans_.size() && !stop_; s = next_span_++) {
+            for (std::size_t s = first; s < spans_.size() && !stop_; s = next_span_++) {
                 for (std::size_t i = spans_[s].begin; i < spans_[s].end; ++i) {
                     if (cancel_.load()) {
                         stop_ = true;

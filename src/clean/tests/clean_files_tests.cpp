@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <fstream>
 
 #include "clean/clean_files.hpp"
 #include "clean/clean_rules.hpp"
+#include "clean/removal_plan.hpp"
 #include "clean_run.hpp"
 #include "testing/local_http_server.hpp"
 #include "testing/temp_tree.hpp"
@@ -34,6 +36,54 @@ TEST(CleanRules, ScopeTestComparesWholeComponents) {
     EXPECT_EQ(parse_clean_mode("trash"), CleanMode::Trash);
     EXPECT_FALSE(parse_clean_mode("Trash").has_value());
     EXPECT_FALSE(parse_clean_mode("").has_value());
+}
+
+// An absolute path on the system the tests run on, from components joined with its separator.
+stdfs::path absolute(std::initializer_list<const char*> parts) {
+#ifdef _WIN32
+    stdfs::path p("C:\\");
+#else
+    stdfs::path p("/");
+#endif
+    for (const char* part : parts) p /= part;
+    return p;
+}
+
+// One thread or two may remove the entries only when no entry's outcome depends on another's.
+TEST(RemovalPlan, OrderFreeOnlyWhenNoEntryCanChangeAnother) {
+    const stdfs::path a = absolute({"r", "a"}), b = absolute({"r", "b"}), ab = absolute({"r", "ab"});
+    const stdfs::path a_x = absolute({"r", "a", "x"}), out = absolute({"elsewhere", "x"});
+    struct Case {
+        const char* why;
+        std::vector<PlannedEntry> entries;
+        bool free;
+    };
+    const std::vector<Case> cases = {
+        {"unrelated entries, one missing, one outside", {{a, a, true}, {ab, ab, true}, {b, {}, false}, {out, out, false}}, true},
+        {"a file inside a folder removed before it", {{a, a, true}, {a_x, a_x, true}}, false},
+        {"a file inside a folder removed after it", {{a_x, a_x, true}, {a, a, true}}, false},
+        {"a missing path inside a folder removed", {{a, a, true}, {a_x, {}, false}}, false},
+        {"the same entry twice", {{a, a, true}, {b, b, true}, {a, a, true}}, false},
+        {"a path through a link", {{absolute({"r", "link"}), b, true}, {a, a, true}}, false},
+        {"a path not in its plain spelling", {{absolute({"r", ".", "a"}), a, true}, {b, b, true}}, false},
+        {"a relative path", {{stdfs::path("r") / "a", a, true}, {b, b, true}}, false},
+        {"an outside path below a removed folder", {{a, a, true}, {a_x, out, false}}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(order_free(c.entries), c.free) << c.why;
+}
+
+TEST(RemovalPlan, SpansFollowTheFoldersAndStayShort) {
+    std::vector<PlannedEntry> entries;
+    for (const char* folder : {"f1", "f1", "f1", "f2", "f1", "f2", "f2"}) entries.push_back({absolute({"r", folder, "x"})});
+    auto spans_of = [&](std::size_t longest) {
+        std::vector<std::pair<std::size_t, std::size_t>> out;
+        for (const Span& s : removal_spans(entries, longest)) out.emplace_back(s.begin, s.end);
+        return out;
+    };
+    using Spans = std::vector<std::pair<std::size_t, std::size_t>>;
+    EXPECT_EQ(spans_of(8), (Spans{{0, 3}, {3, 4}, {4, 5}, {5, 7}}));
+    EXPECT_EQ(spans_of(2), (Spans{{0, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 7}}));
+    EXPECT_TRUE(removal_spans({}, 8).empty());
 }
 
 // A stop between paths ends the clean with what was done so far, so the page can say so.
