@@ -53,6 +53,10 @@ stdfs::path absolute(std::initializer_list<const char*> parts) {
 TEST(RemovalPlan, OrderFreeOnlyWhenNoEntryCanChangeAnother) {
     const stdfs::path a = absolute({"r", "a"}), b = absolute({"r", "b"}), ab = absolute({"r", "ab"});
     const stdfs::path a_x = absolute({"r", "a", "x"}), out = absolute({"elsewhere", "x"});
+    const auto sep = stdfs::path::preferred_separator;
+    const stdfs::path a_x_doubled(absolute({"r"}).native() + sep + sep + stdfs::path("a").native() + sep +
+                                  stdfs::path("x").native());
+    const stdfs::path b_slash(b.native() + sep);
     struct Case {
         const char* why;
         std::vector<PlannedEntry> entries;
@@ -67,6 +71,8 @@ TEST(RemovalPlan, OrderFreeOnlyWhenNoEntryCanChangeAnother) {
         {"a path through a link", {{absolute({"r", "link"}), b, true}, {a, a, true}}, false},
         {"a path not in its plain spelling", {{absolute({"r", ".", "a"}), a, true}, {b, b, true}}, false},
         {"a relative path", {{stdfs::path("r") / "a", a, true}, {b, b, true}}, false},
+        {"a missing path inside a removed folder, spelled with a doubled separator", {{a, a, true}, {a_x_doubled, {}, false}}, false},
+        {"a missing path ending in a separator", {{a, a, true}, {b_slash, {}, false}}, false},
         {"an outside path below a removed folder", {{a, a, true}, {a_x, out, false}}, false},
     };
     for (const Case& c : cases) EXPECT_EQ(order_free(c.entries), c.free) << c.why;
@@ -74,7 +80,7 @@ TEST(RemovalPlan, OrderFreeOnlyWhenNoEntryCanChangeAnother) {
 
 TEST(RemovalPlan, SpansFollowTheFoldersAndStayShort) {
     std::vector<PlannedEntry> entries;
-    for (const char* folder : {"f1", "f1", "f1", "f2", "f1", "f2", "f2"}) entries.push_back({absolute({"r", folder, "x"})});
+    for (const char* folder : {"f1", "f1", "f1", "f2", "f1", "f2", "f2"}) entries.push_back({absolute({"r", folder, "x"}), {}, false});
     auto spans_of = [&](std::size_t longest) {
         std::vector<std::pair<std::size_t, std::size_t>> out;
         for (const Span& s : removal_spans(entries, longest)) out.emplace_back(s.begin, s.end);

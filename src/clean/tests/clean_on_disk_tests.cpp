@@ -99,24 +99,33 @@ struct MixedClean {
     std::vector<stdfs::path> paths;
 
     MixedClean() {
+        // Every path is built on the canonical root, one component at a time, so it is given in
+        // the spelling the clean resolves it to.
         root = *dw::fs::canonical_path(tree.folder("junk"));
-        const stdfs::path base = root.parent_path();
         for (int i = 0; i < 6; ++i) {
-            const std::string dir = "junk/dir" + std::to_string(i);
-            for (int j = 0; j < 5; ++j) tree.file(dir + "/f" + std::to_string(j), 10 * i + j);
-            tree.file(dir + "/sub/deeper/g", 1000 + i);
-            paths.push_back(base / dir);
+            const std::string dir = "dir" + std::to_string(i);
+            for (int j = 0; j < 5; ++j) tree.file("junk/" + dir + "/f" + std::to_string(j), 10 * i + j);
+            tree.file("junk/" + dir + "/sub/deeper/g", 1000 + i);
+            paths.push_back(root / dir);
         }
-        for (int j = 0; j < 12; ++j) paths.push_back(tree.file("junk/files/x" + std::to_string(j), 7 * j));
-        for (int j = 0; j < 4; ++j) paths.push_back(tree.file("junk/top" + std::to_string(j), 100 + j));
+        for (int j = 0; j < 12; ++j) {
+            const std::string name = "x" + std::to_string(j);
+            tree.file("junk/files/" + name, 7 * j);
+            paths.push_back(root / "files" / name);
+        }
+        for (int j = 0; j < 4; ++j) {
+            const std::string name = "top" + std::to_string(j);
+            tree.file("junk/" + name, 100 + j);
+            paths.push_back(root / name);
+        }
         tree.folder("junk/empty");
         paths.push_back(root / "empty");
-        const stdfs::path read_only = tree.file("junk/readonly", 13);
-        EXPECT_TRUE(make_read_only(read_only));
-        paths.push_back(read_only);
+        EXPECT_TRUE(make_read_only(tree.file("junk/readonly", 13)));
+        paths.push_back(root / "readonly");
         paths.push_back(root / "never-there");
         paths.push_back(root / "files" / "never-there");
-        paths.push_back(*dw::fs::canonical_path(tree.file("elsewhere/keep", 5)));
+        tree.file("elsewhere/keep", 5);
+        paths.push_back(root.parent_path() / "elsewhere" / "keep");
         tree.file("junk/files/not-asked", 3);
     }
 
