@@ -51,10 +51,11 @@ std::vector<PlannedEntry> plan(const std::vector<stdfs::path>& paths, const std:
     dw::fs::CanonicalPaths resolver;
     for (const auto& path : paths) {
         PlannedEntry& e = entries.emplace_back();
-        e.given = path;
+        e.given = &path;
         if (auto canonical = resolver.resolve(path)) {
+            e.resolved = true;
             e.removes = inside_any(*canonical, roots);
-            e.canonical = std::move(*canonical);
+            if (canonical->native() != path.native()) e.canonical = std::move(*canonical);
         }
     }
     return entries;
@@ -107,7 +108,7 @@ public:
                 continue;
             }
             const PlannedEntry& e = entries_[i];
-            if (e.canonical.empty()) {
+            if (!e.resolved) {
                 ++summary.failed_count;
                 ++summary.missing_count;
             } else if (!e.removes) {
@@ -131,7 +132,7 @@ private:
                         break;
                     }
                     if (entries_[i].removes) {
-                        auto r = remover.remove(entries_[i].canonical);
+                        auto r = remover.remove(entries_[i].resolved_path());
                         outcomes_[i] = {r.removed, r.freed_bytes, {}};
                     }
                     done_[i].store(true, std::memory_order_release);

@@ -51,15 +51,15 @@ bool order_free(const std::vector<PlannedEntry>& entries) {
     std::unordered_map<Text, std::size_t> removed;  // canonical text -> times named
     removed.reserve(entries.size());
     for (const PlannedEntry& e : entries) {
-        if (!plain_spelling(e.given)) return false;
-        if (!e.canonical.empty() && e.canonical.native() != e.given.native()) return false;
-        if (e.removes && ++removed[e.canonical.native()] > 1) return false;
+        if (!plain_spelling(*e.given)) return false;
+        if (e.resolved && e.resolved_path().native() != e.given->native()) return false;
+        if (e.removes && ++removed[e.given->native()] > 1) return false;
     }
     Text prefix;
     for (const PlannedEntry& e : entries) {
-        if (below_any(e.given.native(), removed, prefix)) return false;
+        if (below_any(e.given->native(), removed, prefix)) return false;
         // A path that is not removed but names an entry that is: it would find it gone or not.
-        if (!e.removes && removed.contains(e.given.native())) return false;
+        if (!e.removes && removed.contains(e.given->native())) return false;
     }
     return true;
 }
@@ -68,9 +68,9 @@ std::vector<Span> removal_spans(const std::vector<PlannedEntry>& entries, std::s
     std::vector<Span> spans;
     if (longest == 0) longest = 1;
     for (std::size_t i = 0; i < entries.size();) {
-        const stdfs::path parent = entries[i].given.parent_path();
+        const stdfs::path parent = entries[i].given->parent_path();
         std::size_t end = i + 1;
-        while (end < entries.size() && end - i < longest && entries[end].given.parent_path() == parent) ++end;
+        while (end < entries.size() && end - i < longest && entries[end].given->parent_path() == parent) ++end;
         spans.push_back({i, end});
         i = end;
     }

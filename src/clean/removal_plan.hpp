@@ -14,9 +14,14 @@
 namespace dw {
 
 struct PlannedEntry {
-    std::filesystem::path given;
-    std::filesystem::path canonical;  // empty when the path did not resolve
-    bool removes = false;             // resolved inside the scope: the clean removes it
+    const std::filesystem::path* given = nullptr;  // the path as the caller gave it, kept by the caller
+    std::filesystem::path canonical;               // what it resolved to, when spelled otherwise
+    bool resolved = false;
+    bool removes = false;  // resolved inside the scope: the clean removes it
+
+    // A clean of 100,000 files plans each entry: the canonical path is kept only where it
+    // differs from the given one, which is never the case when the removals are shared.
+    const std::filesystem::path& resolved_path() const { return canonical.empty() ? *given : canonical; }
 };
 
 // True when the order of the removals cannot matter: every path is given absolute and in its

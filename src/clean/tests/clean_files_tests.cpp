@@ -57,30 +57,42 @@ TEST(RemovalPlan, OrderFreeOnlyWhenNoEntryCanChangeAnother) {
     const stdfs::path a_x_doubled(absolute({"r"}).native() + sep + sep + stdfs::path("a").native() + sep +
                                   stdfs::path("x").native());
     const stdfs::path b_slash(b.native() + sep);
+    const stdfs::path link = absolute({"r", "link"}), dotted = absolute({"r", ".", "a"}), relative = stdfs::path("r") / "a";
+    // Entries as the clean plans them: removed (resolved inside the scope), missing, outside, and
+    // resolved through a link (to `to`, removed or not).
+    auto removed = [](const stdfs::path& p) { return PlannedEntry{&p, {}, true, true}; };
+    auto missing = [](const stdfs::path& p) { return PlannedEntry{&p, {}, false, false}; };
+    auto outside = [](const stdfs::path& p) { return PlannedEntry{&p, {}, true, false}; };
+    auto through = [](const stdfs::path& p, const stdfs::path& to, bool removes) {
+        return PlannedEntry{&p, to, true, removes};
+    };
     struct Case {
         const char* why;
         std::vector<PlannedEntry> entries;
         bool free;
     };
     const std::vector<Case> cases = {
-        {"unrelated entries, one missing, one outside", {{a, a, true}, {ab, ab, true}, {b, {}, false}, {out, out, false}}, true},
-        {"a file inside a folder removed before it", {{a, a, true}, {a_x, a_x, true}}, false},
-        {"a file inside a folder removed after it", {{a_x, a_x, true}, {a, a, true}}, false},
-        {"a missing path inside a folder removed", {{a, a, true}, {a_x, {}, false}}, false},
-        {"the same entry twice", {{a, a, true}, {b, b, true}, {a, a, true}}, false},
-        {"a path through a link", {{absolute({"r", "link"}), b, true}, {a, a, true}}, false},
-        {"a path not in its plain spelling", {{absolute({"r", ".", "a"}), a, true}, {b, b, true}}, false},
-        {"a relative path", {{stdfs::path("r") / "a", a, true}, {b, b, true}}, false},
-        {"a missing path inside a removed folder, spelled with a doubled separator", {{a, a, true}, {a_x_doubled, {}, false}}, false},
-        {"a missing path ending in a separator", {{a, a, true}, {b_slash, {}, false}}, false},
-        {"an outside path below a removed folder", {{a, a, true}, {a_x, out, false}}, false},
+        {"unrelated entries, one missing, one outside", {removed(a), removed(ab), missing(b), outside(out)}, true},
+        {"a file inside a folder removed before it", {removed(a), removed(a_x)}, false},
+        {"a file inside a folder removed after it", {removed(a_x), removed(a)}, false},
+        {"a missing path inside a folder removed", {removed(a), missing(a_x)}, false},
+        {"the same entry twice", {removed(a), removed(b), removed(a)}, false},
+        {"a path through a link", {through(link, b, true), removed(a)}, false},
+        {"a path through a link out of the scope", {through(link, out, false), removed(a)}, false},
+        {"a path not in its plain spelling", {through(dotted, a, true), removed(b)}, false},
+        {"a relative path", {through(relative, a, true), removed(b)}, false},
+        {"a missing path inside a removed folder, spelled with a doubled separator", {removed(a), missing(a_x_doubled)}, false},
+        {"a missing path ending in a separator", {removed(a), missing(b_slash)}, false},
+        {"an outside path below a removed folder", {removed(a), through(a_x, out, false)}, false},
     };
     for (const Case& c : cases) EXPECT_EQ(order_free(c.entries), c.free) << c.why;
 }
 
 TEST(RemovalPlan, SpansFollowTheFoldersAndStayShort) {
+    std::vector<stdfs::path> paths;
+    for (const char* folder : {"f1", "f1", "f1", "f2", "f1", "f2", "f2"}) paths.push_back(absolute({"r", folder, "x"}));
     std::vector<PlannedEntry> entries;
-    for (const char* folder : {"f1", "f1", "f1", "f2", "f1", "f2", "f2"}) entries.push_back({absolute({"r", folder, "x"}), {}, false});
+    for (const stdfs::path& p : paths) entries.push_back({&p, {}, true, true});
     auto spans_of = [&](std::size_t longest) {
         std::vector<std::pair<std::size_t, std::size_t>> out;
         for (const Span& s : removal_spans(entries, longest)) out.emplace_back(s.begin, s.end);

@@ -146,7 +146,7 @@ TEST(CleanFiles, TwoThreadsMatchOneThreadInOrder) {
     std::vector<PlannedEntry> plan;
     for (const auto& p : two.paths) {
         auto c = dw::fs::canonical_path(p);
-        plan.push_back({p, c ? *c : stdfs::path(), c && strictly_inside(*c, two.root)});
+        plan.push_back({&p, c && *c != p ? *c : stdfs::path(), c.has_value(), c && strictly_inside(*c, two.root)});
     }
     ASSERT_TRUE(order_free(plan)) << "the fixture would not exercise two threads";
 
