@@ -375,8 +375,8 @@ def main():
         verdicts.add("memory kept after the report, a million files", kept / 1024, 32, unit=" MB",
                      ours=f"{kept / 1024:.0f} MB", peer=f"{peak['engine million'] / 1024:.0f} MB peak")
     if "clean" in only:
-        ratio("permanent clean, 1,000 folders / rm -rf", "clean 1,000 folders", "rm -rf copy", 1.1)
-        ratio("permanent clean, 100,000 files / rm -rf", "clean 100,000 files", "rm -rf copy", 1.1)
+        ratio("permanent clean, 1,000 folders / rm -rf", "clean 1,000 folders", "rm -rf copy", 0.9)
+        ratio("permanent clean, 100,000 files / rm -rf", "clean 100,000 files", "rm -rf copy", 0.9)
         ratio("clean to trash, 1,000 folders / gio trash", "clean to trash 1,000 folders", "gio trash 1,000 folders")
     if "junk" in only:
         ratio("junk scan, 300,000-file cache / du -s", "junk scan cache", "du -s cache", 0.7)

@@ -5,8 +5,8 @@
 //   dustwick-link-swap-race --mode permanent|trash [--rounds N]
 //
 // Each round builds the same small tree inside ("junk/victim") and outside ("outside"), starts
-// the swapper thread, runs the clean over every file and folder of the inside tree, stops the
-// swapper and checks the outside tree byte for byte (and, in trash mode, that the trash holds
+// the swapper thread, runs the clean over every file and folder of the inside tree (every other
+// round over its files alone, which the clean may remove on two threads), stops the swapper and checks the outside tree byte for byte (and, in trash mode, that the trash holds
 // nothing of it). Prints one line per mode with the figures and exits non-zero on any loss.
 #include <fcntl.h>
 #include <stdio.h>
@@ -71,7 +71,7 @@ int outside_files_in(const stdfs::path& trash) {
     return found;
 }
 
-RoundOutcome run_round(const dw::testing::TempTree& t, dw::CleanMode mode, dw::RecycleBin* bin) {
+RoundOutcome run_round(const dw::testing::TempTree& t, dw::CleanMode mode, dw::RecycleBin* bin, long round) {
     const stdfs::path junk = t / "junk";
     const stdfs::path victim = junk / "victim";
     const stdfs::path link = junk / "victim-link";
@@ -85,19 +85,30 @@ RoundOutcome run_round(const dw::testing::TempTree& t, dw::CleanMode mode, dw::R
     stdfs::create_directory_symlink(outside, link);
 
     // Deepest first, so each round removes files through the swapped folder, then the folders.
+    // Every other round asks for the files alone: no path lies inside another, so the clean
+    // removes them on two threads whenever it resolved them all before a swap. Its swaps are
+    // spaced out for that, or it would always see one and stay on one thread.
+    const bool files_alone = round % 2 == 1;
     std::vector<stdfs::path> paths;
     for (const auto& rel : tree_files()) paths.push_back(victim / rel);
-    paths.push_back(victim / "sub/deeper");
-    paths.push_back(victim / "sub");
-    paths.push_back(victim);
+    if (!files_alone) {
+        paths.push_back(victim / "sub/deeper");
+        paths.push_back(victim / "sub");
+        paths.push_back(victim);
+    }
 
     RoundOutcome out;
     std::atomic<bool> stop{false};
     std::atomic<bool> started{false};
     std::thread swapper([&] {
         started = true;
+        unsigned pause = static_cast<unsigned>(round);
         while (!stop.load(std::memory_order_relaxed)) {
             if (::renameat2(AT_FDCWD, victim.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE) == 0) ++out.swaps;
+            if (files_alone) {
+                pause = pause * 1103515245u + 12345u;
+                std::this_thread::sleep_for(std::chrono::microseconds(pause % 400));
+            }
         }
     });
     while (!started) std::this_thread::yield();
@@ -150,7 +161,7 @@ int main(int argc, char** argv) {
     long bad_rounds = 0;
     const auto begin = std::chrono::steady_clock::now();
     for (long r = 0; r < rounds; ++r) {
-        RoundOutcome o = run_round(t, *mode, bin);
+        RoundOutcome o = run_round(t, *mode, bin, r);
         total.deleted += o.deleted;
         total.failed += o.failed;
         total.swaps += o.swaps;

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <fstream>
 
 #include "clean/clean_files.hpp"
 #include "clean/clean_rules.hpp"
+#include "clean/removal_plan.hpp"
 #include "clean_run.hpp"
 #include "testing/local_http_server.hpp"
 #include "testing/temp_tree.hpp"
@@ -34,6 +36,72 @@ TEST(CleanRules, ScopeTestComparesWholeComponents) {
     EXPECT_EQ(parse_clean_mode("trash"), CleanMode::Trash);
     EXPECT_FALSE(parse_clean_mode("Trash").has_value());
     EXPECT_FALSE(parse_clean_mode("").has_value());
+}
+
+// An absolute path on the system the tests run on, from components joined with its separator.
+stdfs::path absolute(std::initializer_list<const char*> parts) {
+#ifdef _WIN32
+    stdfs::path p("C:\\");
+#else
+    stdfs::path p("/");
+#endif
+    for (const char* part : parts) p /= part;
+    return p;
+}
+
+// One thread or two may remove the entries only when no entry's outcome depends on another's.
+TEST(RemovalPlan, OrderFreeOnlyWhenNoEntryCanChangeAnother) {
+    const stdfs::path a = absolute({"r", "a"}), b = absolute({"r", "b"}), ab = absolute({"r", "ab"});
+    const stdfs::path a_x = absolute({"r", "a", "x"}), out = absolute({"elsewhere", "x"});
+    const auto sep = stdfs::path::preferred_separator;
+    const stdfs::path a_x_doubled(absolute({"r"}).native() + sep + sep + stdfs::path("a").native() + sep +
+                                  stdfs::path("x").native());
+    const stdfs::path b_slash(b.native() + sep);
+    const stdfs::path link = absolute({"r", "link"}), dotted = absolute({"r", ".", "a"}), relative = stdfs::path("r") / "a";
+    // Entries as the clean plans them: removed (resolved inside the scope), missing, outside, and
+    // resolved through a link (to `to`, removed or not).
+    auto removed = [](const stdfs::path& p) { return PlannedEntry{&p, {}, true, true}; };
+    auto missing = [](const stdfs::path& p) { return PlannedEntry{&p, {}, false, false}; };
+    auto outside = [](const stdfs::path& p) { return PlannedEntry{&p, {}, true, false}; };
+    auto through = [](const stdfs::path& p, const stdfs::path& to, bool removes) {
+        return PlannedEntry{&p, to, true, removes};
+    };
+    struct Case {
+        const char* why;
+        std::vector<PlannedEntry> entries;
+        bool free;
+    };
+    const std::vector<Case> cases = {
+        {"unrelated entries, one missing, one outside", {removed(a), removed(ab), missing(b), outside(out)}, true},
+        {"a file inside a folder removed before it", {removed(a), removed(a_x)}, false},
+        {"a file inside a folder removed after it", {removed(a_x), removed(a)}, false},
+        {"a missing path inside a folder removed", {removed(a), missing(a_x)}, false},
+        {"the same entry twice", {removed(a), removed(b), removed(a)}, false},
+        {"a path through a link", {through(link, b, true), removed(a)}, false},
+        {"a path through a link out of the scope", {through(link, out, false), removed(a)}, false},
+        {"a path not in its plain spelling", {through(dotted, a, true), removed(b)}, false},
+        {"a relative path", {through(relative, a, true), removed(b)}, false},
+        {"a missing path inside a removed folder, spelled with a doubled separator", {removed(a), missing(a_x_doubled)}, false},
+        {"a missing path ending in a separator", {removed(a), missing(b_slash)}, false},
+        {"an outside path below a removed folder", {removed(a), through(a_x, out, false)}, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(order_free(c.entries), c.free) << c.why;
+}
+
+TEST(RemovalPlan, SpansFollowTheFoldersAndStayShort) {
+    std::vector<stdfs::path> paths;
+    for (const char* folder : {"f1", "f1", "f1", "f2", "f1", "f2", "f2"}) paths.push_back(absolute({"r", folder, "x"}));
+    std::vector<PlannedEntry> entries;
+    for (const stdfs::path& p : paths) entries.push_back({&p, {}, true, true});
+    auto spans_of = [&](std::size_t longest) {
+        std::vector<std::pair<std::size_t, std::size_t>> out;
+        for (const Span& s : removal_spans(entries, longest)) out.emplace_back(s.begin, s.end);
+        return out;
+    };
+    using Spans = std::vector<std::pair<std::size_t, std::size_t>>;
+    EXPECT_EQ(spans_of(8), (Spans{{0, 3}, {3, 4}, {4, 5}, {5, 7}}));
+    EXPECT_EQ(spans_of(2), (Spans{{0, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 7}}));
+    EXPECT_TRUE(removal_spans({}, 8).empty());
 }
 
 // A stop between paths ends the clean with what was done so far, so the page can say so.

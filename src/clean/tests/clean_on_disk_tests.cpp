@@ -5,8 +5,11 @@
 #include <algorithm>
 
 #include "clean/clean_files.hpp"
+#include "clean/clean_rules.hpp"
+#include "clean/removal_plan.hpp"
 #include "clean_fixture.hpp"
 #include "clean_run.hpp"
+#include "fs/path_query.hpp"
 #include "testing/temp_tree.hpp"
 
 namespace dw {
@@ -84,6 +87,105 @@ TEST(CleanFiles, FolderWithAnUndeletableFileKeepsWhatWasFreed) {
         return "";
     });
     EXPECT_EQ(outcome, "");
+}
+
+// A mixed tree under a canonical root, and the paths a clean of it is asked for: folders with
+// subfolders, single files of one folder and of the root, an empty folder, a read-only file,
+// paths that are not there and one outside the scope. No entry lies inside another, so the
+// clean may remove them on two threads.
+struct MixedClean {
+    dw::testing::TempTree tree;
+    stdfs::path root;
+    std::vector<stdfs::path> paths;
+
+    MixedClean() {
+        // Every path is built on the canonical root, one component at a time, so it is given in
+        // the spelling the clean resolves it to.
+        root = *dw::fs::canonical_path(tree.folder("junk"));
+        for (int i = 0; i < 6; ++i) {
+            const std::string dir = "dir" + std::to_string(i);
+            for (int j = 0; j < 5; ++j) tree.file("junk/" + dir + "/f" + std::to_string(j), 10 * i + j);
+            tree.file("junk/" + dir + "/sub/deeper/g", 1000 + i);
+            paths.push_back(root / dir);
+        }
+        for (int j = 0; j < 12; ++j) {
+            const std::string name = "x" + std::to_string(j);
+            tree.file("junk/files/" + name, 7 * j);
+            paths.push_back(root / "files" / name);
+        }
+        for (int j = 0; j < 4; ++j) {
+            const std::string name = "top" + std::to_string(j);
+            tree.file("junk/" + name, 100 + j);
+            paths.push_back(root / name);
+        }
+        tree.folder("junk/empty");
+        paths.push_back(root / "empty");
+        EXPECT_TRUE(make_read_only(tree.file("junk/readonly", 13)));
+        paths.push_back(root / "readonly");
+        paths.push_back(root / "never-there");
+        paths.push_back(root / "files" / "never-there");
+        tree.file("elsewhere/keep", 5);
+        paths.push_back(root.parent_path() / "elsewhere" / "keep");
+        tree.file("junk/files/not-asked", 3);
+    }
+
+    // What is left below the tree, relative to it.
+    std::vector<std::string> left() const {
+        std::vector<std::string> out;
+        for (const auto& e : stdfs::recursive_directory_iterator(tree.root()))
+            out.push_back(e.path().lexically_relative(tree.root()).generic_string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+};
+
+// The two-thread clean must do exactly what one thread removing the paths in order does: the
+// same summary, the same reports in the same order, the same entries left.
+TEST(CleanFiles, TwoThreadsMatchOneThreadInOrder) {
+    MixedClean one, two;
+    std::vector<PlannedEntry> plan;
+    for (const auto& p : two.paths) {
+        auto c = dw::fs::canonical_path(p);
+        plan.push_back({&p, c && *c != p ? *c : stdfs::path(), c.has_value(), c && strictly_inside(*c, two.root)});
+    }
+    ASSERT_TRUE(order_free(plan)) << "the fixture would not exercise two threads";
+
+    CleanRun reference;
+    // A check before each removal keeps a clean on one thread, in order.
+    auto expected = run_clean(one.paths, CleanMode::Permanent, {one.root}, nullptr, reference.cancel,
+                              [&](std::uint64_t d, std::uint64_t t) { reference.progress.emplace_back(d, t); },
+                              [](const stdfs::path&, const stdfs::path&) { return true; });
+    CleanRun r;
+    auto got = r.run(two.paths, {two.root});
+    ASSERT_TRUE(expected.has_value() && got.has_value());
+    EXPECT_EQ(clean_summary_to_json(*got).dump(), clean_summary_to_json(*expected).dump());
+    EXPECT_EQ(got->deleted_count, 24u);
+    EXPECT_EQ(r.progress, reference.progress);
+    EXPECT_EQ(two.left(), one.left());
+}
+
+// A stop while two threads remove: the summary still tells exactly what is gone, and the reports
+// so far count up without a gap.
+TEST(CleanFiles, StopWhileTwoThreadsRemoveCountsWhatIsGone) {
+    MixedClean m;
+    const stdfs::path outside = m.paths.back();
+    m.paths.pop_back();
+    CleanRun r;
+    auto s = run_clean(m.paths, CleanMode::Permanent, {m.root}, nullptr, r.cancel,
+                       [&](std::uint64_t d, std::uint64_t t) {
+                           r.progress.emplace_back(d, t);
+                           r.cancel = true;
+                       });
+    ASSERT_TRUE(s.has_value()) << s.error().text();
+    EXPECT_TRUE(s->stopped);
+    std::uint64_t gone = 0;
+    for (const auto& p : m.paths) gone += still_there(p) ? 0 : 1;
+    const std::uint64_t missing_from_the_start = 2;
+    EXPECT_EQ(s->deleted_count, gone - missing_from_the_start);
+    EXPECT_LT(s->deleted_count, 24u);
+    ASSERT_FALSE(r.progress.empty());
+    for (std::size_t i = 0; i < r.progress.size(); ++i) EXPECT_EQ(r.progress[i].first, i + 1);
+    EXPECT_TRUE(still_there(outside));
 }
 
 TEST(CleanFiles, TrashMovesToTheSystemsBin) {
