@@ -35,8 +35,12 @@ if [ "$machine" != "b700" ]; then
     exit 1
 fi
 
+# qemu-user does not pass the kernel's dedupe request (FIDEDUPERANGE) through, so the cases that
+# share blocks on a real file system run only natively; they are counted as skipped here.
+not_emulated='^(MergeFacts\.EachFileSystemOffersWhatItCanDo|CloningFileSystems/SharedBlocks\.)'
+skipped=$(cd "$build_dir" && ctest -N -R "$not_emulated" | grep -cE '^ *Test +#')
 log="$build_dir/ctest.log"
-(cd "$build_dir" && ctest --output-on-failure -j2 --timeout 120) 2>&1 | tee "$log"
+(cd "$build_dir" && ctest --output-on-failure -j2 --timeout 120 -E "$not_emulated") 2>&1 | tee "$log"
 summary=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1)
 if [ -z "$summary" ]; then
     echo "the aarch64 tests did not run"
@@ -45,5 +49,6 @@ if [ -z "$summary" ]; then
 fi
 total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$summary")
 bad=$(sed -E 's/.* ([0-9]+) tests? failed.*/\1/' <<<"$summary")
+echo "$skipped skipped"
 echo "$((total - bad)) passed, $bad failed"
 [ "$bad" -eq 0 ]
