@@ -32,15 +32,15 @@ function leafFill(node: SpaceNode, overlay: boolean): string {
 
 function fitText(ctx: CanvasRenderingContext2D, text: string, width: number): string | null {
   if (width < 12) return null;
-  if (ctx.measureText(text).width <= width) return text;
-  let lo = 0;
-  let hi = text.length;
-  while (lo < hi) {
-    const mid = (lo + hi + 1) >> 1;
-    if (ctx.measureText(`${text.slice(0, mid)}…`).width <= width) lo = mid;
-    else hi = mid - 1;
-  }
-  return lo === 0 ? null : `${text.slice(0, lo)}…`;
+  const full = ctx.measureText(text).width;
+  if (full <= width) return text;
+  // A first guess in proportion to the room, then a step or two: a search by halves measured
+  // each of a big map's labels six or seven times, most of a folder's redraw.
+  const fits = (k: number) => ctx.measureText(`${text.slice(0, k)}…`).width <= width;
+  let n = Math.min(text.length - 1, Math.floor((text.length * width) / full));
+  while (n > 0 && !fits(n)) n -= 1;
+  while (n + 1 < text.length && fits(n + 1)) n += 1;
+  return n === 0 ? null : `${text.slice(0, n)}…`;
 }
 
 export function drawMap(ctx: CanvasRenderingContext2D, layout: MapLayout, { overlay, scale }: DrawOptions) {
