@@ -7,7 +7,7 @@
 namespace dw::fs {
 
 bool run_side_by_side(std::size_t count, std::size_t threads,
-                      FunctionRef<bool(std::size_t task, const std::atomic<bool>& ended)> task) {
+                      FunctionRef<bool(std::size_t task, std::size_t thread, const std::atomic<bool>& ended)> task) {
     if (count == 0) return true;
     const std::size_t used = std::max<std::size_t>(1, std::min(threads, count));
     std::vector<std::exception_ptr> failures(used);
@@ -18,7 +18,7 @@ bool run_side_by_side(std::size_t count, std::size_t threads,
             for (;;) {
                 const std::size_t at = next.fetch_add(1);
                 if (at >= count || ended.load(std::memory_order_relaxed)) return;
-                if (!task(at, ended)) {
+                if (!task(at, thread, ended)) {
                     ended = true;
                     return;
                 }

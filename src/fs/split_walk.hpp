@@ -33,12 +33,13 @@ struct SplitPiece {
     Found found{};
 };
 
-// Runs `task(i)` for every i below `count` on up to `threads` threads (the calling thread is one
-// of them), each task on one thread. A task returning false ends the run: tasks not yet started
+// Runs `task(i, thread)` for every i below `count` on up to `threads` threads (the calling thread
+// is one of them, number 0), each task on one thread; `thread` lets a task use that thread's own
+// state. A task returning false ends the run: tasks not yet started
 // are not, and `ended` turns true for those running. Returns false when a task did. Anything a
 // task throws is thrown again here once every thread has ended.
 bool run_side_by_side(std::size_t count, std::size_t threads,
-                      FunctionRef<bool(std::size_t task, const std::atomic<bool>& ended)> task);
+                      FunctionRef<bool(std::size_t task, std::size_t thread, const std::atomic<bool>& ended)> task);
 
 // Calls `keep(item, piece.tree, piece.found)` for every item that a parents-first `walk_tree` of
 // each root yields, each item once and with its depth counted from its root: the roots' own items
@@ -102,7 +103,7 @@ bool split_walk(const std::vector<std::filesystem::path>& roots, std::size_t thr
     std::vector<Piece*> folders;
     for (Piece& piece : pieces)
         if (!piece.folder.empty()) folders.push_back(&piece);
-    return run_side_by_side(folders.size(), threads, [&](std::size_t at, const std::atomic<bool>& ended) {
+    return run_side_by_side(folders.size(), threads, [&](std::size_t at, std::size_t, const std::atomic<bool>& ended) {
         Piece& piece = *folders[at];
         return walk_tree(piece.folder, WalkOrder::ParentsFirst, [&](const WalkItem& item) {
             if (stopped() || ended.load(std::memory_order_relaxed)) return WalkControl::Stop;

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "fs/split_walk.hpp"
 #include "fs/walk.hpp"
 
 namespace dw::space {
@@ -171,33 +172,11 @@ private:
 
     bool walk_pieces(const std::vector<Piece>& pieces, std::vector<std::unique_ptr<ThreadState>>& states) {
         if (pieces.empty()) return !stopped();
-        const std::size_t count = std::min(states.size(), pieces.size());
-        std::vector<std::exception_ptr> failures(count);
-        std::atomic<std::size_t> next{0};
-        std::atomic<bool> ended{false};
-        auto work = [&](std::size_t thread) {
-            try {
-                for (;;) {
-                    const std::size_t at = next.fetch_add(1);
-                    if (at >= pieces.size() || ended.load(std::memory_order_relaxed)) return;
-                    if (!walk(pieces[at], *states[thread], 0, nullptr)) {
-                        ended = true;
-                        return;
-                    }
-                }
-            } catch (...) {
-                failures[thread] = std::current_exception();
-                ended = true;
-            }
-        };
-        {
-            std::vector<std::jthread> threads;
-            for (std::size_t i = 1; i < count; ++i) threads.emplace_back(work, i);
-            work(0);
-        }
-        for (const auto& failure : failures)
-            if (failure) std::rethrow_exception(failure);
-        return !ended.load() && !stopped();
+        const bool whole = fs::run_side_by_side(
+            pieces.size(), states.size(), [&](std::size_t at, std::size_t thread, const std::atomic<bool>&) {
+                return walk(pieces[at], *states[thread], 0, nullptr);
+            });
+        return whole && !stopped();
     }
 
     const std::atomic<bool>& stop_;
