@@ -1,22 +1,8 @@
-import { useBackend } from '../../bridge/BackendContext';
 import { FolderLauncher, type FolderLauncherProps } from '../folderReport/FolderLauncher';
+import { useDefaultRootChoice } from '../folderReport/useDefaultRootChoice';
 
 export function LargeLauncher({ slot, pickFolder, onStart, ...card }: FolderLauncherProps) {
-  const backend = useBackend();
-
-  // The default scan root is asked first; a dialog closed without a choice scans it.
-  const choose = () => {
-    backend.defaultScanRoot().then(
-      (root) =>
-        pickFolder(root).then(
-          (chosen) => onStart(chosen ?? root),
-          () => {},
-        ),
-      () => {
-        // Without the default root the action ends here: no dialog, no message.
-      },
-    );
-  };
+  const choose = useDefaultRootChoice(pickFolder, onStart);
 
   return (
     <FolderLauncher
