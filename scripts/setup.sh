@@ -53,5 +53,8 @@ fi
 
 # The page's modules (also used by its tests), then the whole build.
 "$root/scripts/build-page.sh" >/dev/null
-cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" >/dev/null
+# The test programs without optimisation: they build in a third of the time, and the code they
+# test keeps the build type's options.
+cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" \
+    -DDUSTWICK_TEST_COMPILE_OPTIONS="${TEST_COMPILE_OPTIONS--O0}" >/dev/null
 cmake --build "$build_dir"

@@ -19,7 +19,7 @@ if ! cmake -S "$root/engine" -B "$build_dir" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/aarch64-linux-gnu.cmake" \
     -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
-    -DDUSTWICK_GTEST_SOURCE_DIR=/usr/src/googletest >/dev/null ||
+    -DDUSTWICK_GTEST_SOURCE_DIR=/usr/src/googletest -DDUSTWICK_TEST_COMPILE_OPTIONS="-O1;-g0" >/dev/null ||
     ! cmake --build "$build_dir"; then
     echo "the aarch64 cross build failed"
     echo "0 passed, 1 failed"
