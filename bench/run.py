@@ -140,8 +140,10 @@ class Verdicts:
         self.rows = []
 
     def add(self, figure, value, target, unit="x", ours="", peer="", load_avg=None):
-        ok = value is not None and value <= target
-        self.rows.append((figure, ours, peer, value, unit, target, "ok" if ok else "MISSED", load_avg))
+        """A figure; with no target (None) it is shown for reference, with no verdict."""
+        ok = value is not None and target is not None and value <= target
+        verdict = "" if target is None else "ok" if ok else "MISSED"
+        self.rows.append((figure, ours, peer, value, unit, target, verdict, load_avg))
 
     def print(self):
         print("\nfigures (ratios are wall-time medians of one interleaved run; measured under the load shown):")
@@ -150,7 +152,8 @@ class Verdicts:
         for figure, ours, peer, value, unit, target, verdict, load_avg in self.rows:
             shown = "-" if value is None else f"{value:.2f}{unit}"
             load_text = "" if load_avg is None else f"{load_avg:.1f}"
-            print(f"  {figure:{width}s} {ours:>12s} {peer:>12s} {shown:>9s} {'<= ' + format(target, 'g') + unit:>9s}"
+            limit = "(none)" if target is None else "<= " + format(target, "g") + unit
+            print(f"  {figure:{width}s} {ours:>12s} {peer:>12s} {shown:>9s} {limit:>9s}"
                   f"  {verdict:7s}  {load_text}")
 
 
@@ -603,6 +606,12 @@ def window_figures(build, verdicts, runs):
                  unit=" s", ours=f"{low:.2f}-{high:.2f} s", load_avg=load_avg)
     verdicts.add("desktop window, process-tree PSS (median)", pss, 180, unit=" MB",
                  ours=f"{pss_low:.0f}-{pss_high:.0f} MB", load_avg=load_avg)
+    if "bare_start_s" in figures:
+        bare, bare_low, bare_high = map(float, figures["bare_start_s"])
+        bare_pss, _, _ = map(float, figures["bare_pss_mb"])
+        verdicts.add("bare view, one-line page, same toolkit and engine: start to first render (the floor)", bare,
+                     None, unit=" s", ours=f"{bare_low:.2f}-{bare_high:.2f} s", load_avg=load_avg)
+        verdicts.add("bare view: process-tree PSS (the floor)", bare_pss, None, unit=" MB", load_avg=load_avg)
 
 
 # "[perf] {figure}: {values} ms (median {m} ms, target …)"; the figure's name may hold colons too.

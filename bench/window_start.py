@@ -8,6 +8,10 @@ the render. Run under Xvfb with a private session bus, as the desktop suite runs
 
 Prints "figure start_s=MEDIAN MIN MAX LOAD" and "figure pss_mb=MEDIAN MIN MAX" at the end, and
 before them each step's median time from the process start ("step NAME=SECONDS").
+
+Each run also starts dw_bench_bare_view right after the program: a window with a view and a
+one-line page on the same toolkit and engine, started the same way. Its figures
+("figure bare_start_s=...", "figure bare_pss_mb=...") are the floor the engine sets on the machine.
 """
 import os
 import shutil
@@ -26,9 +30,11 @@ def main():
     build = os.path.abspath(sys.argv[1])
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
     probe = os.path.join(build, 'tests', 'desktop', 'dustwick-desktop-probe')
+    bare_view = os.path.join(build, 'bench', 'dw_bench_bare_view')
     work = tempfile.mkdtemp(prefix='dw-window-bench-')
     starts, before_page, pss, loads = [], [], [], []
     steps = {}  # name -> seconds from the process start, one per run
+    bare_starts, bare_documents, bare_pss = [], [], []
     try:
         for i in range(runs + 1):  # the first start only warms the page cache
             program = Program(probe, work)
@@ -55,6 +61,13 @@ def main():
                   f'page {(rendered["at"] - document["at"]) / 1000:.2f} s from its first script to the render), '
                   f'PSS {tree:.0f} MB, load {loads[-1]:.1f}', flush=True)
             print('  ' + ', '.join(f'{name} {at:.2f}' for name, at in timeline), flush=True)
+            if os.path.exists(bare_view):
+                document_at, rendered_at, tree = time_bare_view(bare_view, work)
+                bare_documents.append(document_at)
+                bare_starts.append(rendered_at)
+                bare_pss.append(tree)
+                print(f'  bare view: document started {document_at:.2f} s, first render {rendered_at:.2f} s, '
+                      f'PSS {tree:.0f} MB', flush=True)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     for name, times in steps.items():
@@ -63,6 +76,24 @@ def main():
           f'{statistics.median(loads):.1f}')
     print(f'figure pss_mb={statistics.median(pss):.0f} {min(pss):.0f} {max(pss):.0f}')
     print(f'figure document_s={statistics.median(before_page):.3f}')
+    if bare_starts:
+        print(f'figure bare_start_s={statistics.median(bare_starts):.3f} {min(bare_starts):.3f} '
+              f'{max(bare_starts):.3f}')
+        print(f'figure bare_document_s={statistics.median(bare_documents):.3f}')
+        print(f'figure bare_pss_mb={statistics.median(bare_pss):.0f} {min(bare_pss):.0f} {max(bare_pss):.0f}')
+
+
+def time_bare_view(binary, work):
+    """Seconds from its start to its document and to its first render, and its tree's PSS in MB."""
+    program = Program(binary, work)
+    try:
+        document = program.wait_for(lambda r: r.get('kind') == 'document', 'the bare view\'s document', timeout=30)
+        rendered = program.wait_for(lambda r: r.get('kind') == 'rendered', 'the bare view\'s render', timeout=30)
+        tree = sum(pss_kib(p) for p in process_tree(program.pid)) / 1024
+    finally:
+        program.proc.terminate()
+        program.proc.wait(10)
+    return document['_seen'] - program.started, rendered['_seen'] - program.started, tree
 
 
 if __name__ == '__main__':
