@@ -45,12 +45,16 @@ dictionary_for() {
     esac
 }
 
+# Line tables are all a sanitizer's report needs to name file and line; full debug information
+# and -O2 for the whole back end made this build the longest step of the test command.
+fuzz_opt_flags="-O1 -gline-tables-only -DNDEBUG"
 if [ "${FUZZ_SKIP_BUILD:-0}" = 1 ]; then
     :
 elif [ ! -f "$fuzz_build/build.ninja" ]; then
     CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DDUSTWICK_FUZZ=ON -DDUSTWICK_SANITIZE=address,undefined \
-        -DCMAKE_CXX_FLAGS="-fno-sanitize-recover=all" -DCMAKE_C_FLAGS="-fno-sanitize-recover=all" >/dev/null ||
+        -DCMAKE_CXX_FLAGS="-fno-sanitize-recover=all" -DCMAKE_C_FLAGS="-fno-sanitize-recover=all" \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$fuzz_opt_flags" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$fuzz_opt_flags" >/dev/null ||
         { echo "fuzz: configuring $fuzz_build failed (clang with libFuzzer is needed)"; exit 1; }
 fi
 if [ "${FUZZ_SKIP_BUILD:-0}" != 1 ] && ! cmake --build "$fuzz_build" --target "${targets[@]/#/fuzz_}"; then
