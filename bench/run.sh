@@ -13,6 +13,5 @@ esac
 if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
-cmake --build "$build" --target dw_bench_generate dw_bench_dupes dw_bench_large dw_bench_walk dw_bench_blake3 \
-    dw_bench_clean dw_bench_junk dw_bench_bare_view dustwick-desktop-probe dustwick-web dustwick-cli
+cmake --build "$build" --target dw_benchmarks dustwick-desktop-probe dustwick-web dustwick-cli
 exec python3 "$here/run.py" --build "$build" "$@"
