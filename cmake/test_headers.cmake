@@ -1,6 +1,6 @@
 # The test programs' common headers (src/testing/precompiled_test_headers.hpp) are compiled once
 # and reused by every program that links GoogleTest: parsing GoogleTest and the JSON library again
-# for each test file was a good part of the test programs' build.
+# for each test file was about a sixth of the native test programs' build.
 #
 # GCC only: it uses a precompiled header made with other macro definitions as long as they do not
 # touch the header, and where it cannot use it (-Winvalid-pch says so), it reads the headers

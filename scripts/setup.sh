@@ -55,8 +55,8 @@ fi
 "$root/scripts/build-page.sh" >/dev/null
 # The test programs without optimisation: they build in a third of the time, and the code they
 # test keeps the build type's options. Debug information is line tables only (-g1): backtraces
-# and sanitizer reports name functions, files and lines from them, the package is stripped
-# anyway, and full debug information cost a fifth of the build's time.
+# and sanitizer reports name functions, files and lines from them, and the package is stripped
+# anyway.
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="${RELWITHDEBINFO_FLAGS--O2 -g1 -DNDEBUG}" \
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="${RELWITHDEBINFO_FLAGS--O2 -g1 -DNDEBUG}" \
