@@ -4,7 +4,9 @@
 #
 # GCC only: it uses a precompiled header made with other macro definitions as long as they do not
 # touch the header, and where it cannot use it (-Winvalid-pch says so), it reads the headers
-# themselves, so a mismatch costs time, never a wrong build. Call it once every target exists.
+# themselves, so a mismatch costs time, never a wrong build. Native builds only: the Windows
+# build, whose header holds no JSON library, was no faster with it. Call it once every target
+# exists.
 
 function(_dustwick_targets_under directory out)
     get_property(found DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
@@ -17,7 +19,7 @@ function(_dustwick_targets_under directory out)
 endfunction()
 
 function(dustwick_share_test_headers)
-    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR NOT TARGET GTest::gtest)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR CMAKE_CROSSCOMPILING OR NOT TARGET GTest::gtest)
         return()
     endif()
     add_library(dustwick_test_headers STATIC ${CMAKE_SOURCE_DIR}/src/testing/precompiled_test_headers.cpp)
