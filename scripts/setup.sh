@@ -57,8 +57,9 @@ fi
 # test keeps the build type's options. Debug information is line tables only (-g1): backtraces
 # and sanitizer reports name functions, files and lines from them, and the package is stripped
 # anyway.
+relwithdebinfo_flags="${RELWITHDEBINFO_FLAGS--O2 -g1 -DNDEBUG}"
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="${RELWITHDEBINFO_FLAGS--O2 -g1 -DNDEBUG}" \
-    -DCMAKE_C_FLAGS_RELWITHDEBINFO="${RELWITHDEBINFO_FLAGS--O2 -g1 -DNDEBUG}" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$relwithdebinfo_flags" \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="$relwithdebinfo_flags" \
     -DDUSTWICK_TEST_COMPILE_OPTIONS="${TEST_COMPILE_OPTIONS--O0}" >/dev/null
 cmake --build "$build_dir"

@@ -4,10 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
-
-#if __has_include(<nlohmann/json.hpp>)
 #include <nlohmann/json.hpp>
-#endif
 
 #include <atomic>
 #include <chrono>
